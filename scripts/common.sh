@@ -1,0 +1,43 @@
+# Shared set-up for the scripts in this folder: the Debian packages the tool
+# needs, installed only when missing, and the build. Sourced, not run.
+
+ZELVORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+ZELVORA_PACKAGES=(
+  # build
+  cmake g++ make pkg-config git
+  # libraries
+  qt6-base-dev libgl-dev libcurl4-openssl-dev libpcre2-dev libre2-dev
+  # tests: GoogleTest, test servers, a real X server with a window manager
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+  xvfb xauth openbox xdotool xclip x11-utils
+  # Chinese texts of the window render as text, not boxes
+  fonts-noto-cjk
+  # sanitizer build and fuzzing
+  clang libclang-rt-14-dev
+  # benchmarks and their comparisons
+  libbenchmark-dev python3 curl
+)
+
+# Installs the given Debian packages that are not installed yet; runs
+# apt-get update only when something is missing.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+}
+
+# build_tree DIR BUILD_TYPE [CMAKE ARGS...]: configures and builds into DIR.
+build_tree() {
+  local dir=$1 type=$2
+  shift 2
+  cmake -S "$ZELVORA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
