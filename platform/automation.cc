@@ -1,0 +1,456 @@
+#include "platform/automation.h"
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "platform/object_services.h"
+
+namespace zelvora {
+
+namespace {
+
+thread_local AutomationError last_error = AutomationError::kNone;
+
+std::atomic<int> live_objects{0};
+std::atomic<int> late_releases{0};
+
+void record_error(AutomationError error) { last_error = error; }
+
+char fold_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string folded(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = fold_ascii(c);
+  return key;
+}
+
+// The class registry: folded programmatic identifier -> factory.
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, AutomationFactory> classes;
+};
+
+Registry& registry() {
+  static Registry* instance = new Registry;  // never destroyed: used at exit
+  return *instance;
+}
+
+std::string number_text(double number) {
+  if (number == 0) return "0";  // no "-0"
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
+  if (error != std::errc()) return std::string();
+  return std::string(buffer, end);
+}
+
+// Reads a whole string as a decimal number: optional surrounding spaces, an
+// optional sign, digits with an optional point and exponent. Words such as
+// "inf" or "nan" are not numbers.
+bool parse_number(std::u16string_view text, double* number) {
+  std::string ascii;
+  for (char16_t unit : text) {
+    if (unit >= 0x80) return false;
+    ascii.push_back(static_cast<char>(unit));
+  }
+  std::size_t first = ascii.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  std::size_t last = ascii.find_last_not_of(" \t");
+  std::string_view body(ascii.data() + first, last - first + 1);
+  bool negative = false;
+  if (body.front() == '+' || body.front() == '-') {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  if (body.empty() || body.find_first_not_of("0123456789.eE+-") !=
+                          std::string_view::npos) {
+    return false;
+  }
+  if (body.front() == '+' || body.front() == '-') return false;
+  double value = 0;
+  auto [end, error] = std::from_chars(body.data(), body.data() + body.size(),
+                                      value, std::chars_format::general);
+  if (error != std::errc() || end != body.data() + body.size()) return false;
+  *number = negative ? -value : value;
+  return true;
+}
+
+std::int32_t saturate(double number) {
+  if (std::isnan(number)) return 0;
+  double whole = std::trunc(number);
+  if (whole <= std::numeric_limits<std::int32_t>::min()) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  if (whole >= std::numeric_limits<std::int32_t>::max()) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(whole);
+}
+
+template <typename T>
+T fail(bool* ok, T empty = T()) {
+  if (ok) *ok = false;
+  return empty;
+}
+
+template <typename T>
+T succeed(bool* ok, T value) {
+  if (ok) *ok = true;
+  return value;
+}
+
+AutomationError error_for(AutomationStatus status) {
+  switch (status) {
+    case AutomationStatus::kOk:
+      return AutomationError::kNone;
+    case AutomationStatus::kUnknownMember:
+      return AutomationError::kUnknownMember;
+    case AutomationStatus::kBadArguments:
+      return AutomationError::kBadArguments;
+    case AutomationStatus::kFailed:
+      break;
+  }
+  return AutomationError::kFailed;
+}
+
+}  // namespace
+
+// ---- AutomationValue ----
+
+std::string AutomationValue::to_text(bool* ok) const {
+  struct Visitor {
+    bool* ok;
+    std::string operator()(std::monostate) const {
+      return succeed(ok, std::string());
+    }
+    std::string operator()(bool flag) const {
+      return succeed(ok, std::string(flag ? "True" : "False"));
+    }
+    std::string operator()(std::int32_t number) const {
+      return succeed(ok, std::to_string(number));
+    }
+    std::string operator()(double number) const {
+      return succeed(ok, number_text(number));
+    }
+    std::string operator()(const std::u16string& text) const {
+      return succeed(ok, utf16_to_gbk(text));
+    }
+    std::string operator()(const ObjectRef&) const {
+      return fail<std::string>(ok);
+    }
+    std::string operator()(const ByteArray& bytes) const {
+      std::string text;
+      for (std::uint8_t byte : bytes) {
+        if (byte == 0) break;
+        text.push_back(static_cast<char>(byte));
+      }
+      return succeed(ok, std::move(text));
+    }
+  };
+  return std::visit(Visitor{ok}, value_);
+}
+
+AutomationValue::ByteArray AutomationValue::to_bytes(bool* ok) const {
+  if (const auto* bytes = std::get_if<ByteArray>(&value_)) {
+    return succeed(ok, *bytes);
+  }
+  bool converted = false;
+  std::string text = to_text(&converted);
+  if (!converted) return fail<ByteArray>(ok);
+  return succeed(ok, ByteArray(text.begin(), text.end()));
+}
+
+double AutomationValue::to_real(bool* ok) const {
+  struct Visitor {
+    bool* ok;
+    double operator()(std::monostate) const { return succeed(ok, 0.0); }
+    double operator()(bool flag) const {
+      return succeed(ok, flag ? -1.0 : 0.0);
+    }
+    double operator()(std::int32_t number) const {
+      return succeed(ok, static_cast<double>(number));
+    }
+    double operator()(double number) const { return succeed(ok, number); }
+    double operator()(const std::u16string& text) const {
+      double number = 0;
+      if (!parse_number(text, &number)) return fail<double>(ok);
+      return succeed(ok, number);
+    }
+    double operator()(const ObjectRef&) const { return fail<double>(ok); }
+    double operator()(const ByteArray&) const { return fail<double>(ok); }
+  };
+  return std::visit(Visitor{ok}, value_);
+}
+
+std::int32_t AutomationValue::to_integer(bool* ok) const {
+  if (const auto* number = std::get_if<std::int32_t>(&value_)) {
+    return succeed(ok, *number);
+  }
+  bool converted = false;
+  double number = to_real(&converted);
+  if (!converted) return fail<std::int32_t>(ok);
+  return succeed(ok, saturate(number));
+}
+
+bool AutomationValue::to_boolean(bool* ok) const {
+  if (const auto* flag = std::get_if<bool>(&value_)) return succeed(ok, *flag);
+  if (const auto* text = std::get_if<std::u16string>(&value_)) {
+    std::string word;
+    if (text->size() <= 5) word = folded(utf16_to_gbk(*text));
+    if (word == "true") return succeed(ok, true);
+    if (word == "false") return succeed(ok, false);
+  }
+  bool converted = false;
+  double number = to_real(&converted);
+  if (!converted) return fail<bool>(ok);
+  return succeed(ok, number != 0);
+}
+
+std::u16string AutomationValue::to_string(bool* ok) const {
+  if (const auto* text = std::get_if<std::u16string>(&value_)) {
+    return succeed(ok, *text);
+  }
+  bool converted = false;
+  std::string text = to_text(&converted);
+  if (!converted) return fail<std::u16string>(ok);
+  return succeed(ok, gbk_to_utf16(text));
+}
+
+AutomationValue::ObjectRef AutomationValue::to_object() const {
+  if (const auto* object = std::get_if<ObjectRef>(&value_)) return *object;
+  return nullptr;
+}
+
+// ---- AutomationDispatch and the process-wide counts ----
+
+AutomationDispatch::AutomationDispatch() { ++live_objects; }
+
+AutomationDispatch::~AutomationDispatch() {
+  --live_objects;
+  if (!object_services_ready()) ++late_releases;
+}
+
+bool same_member_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+void register_automation_class(std::string_view prog_id,
+                               AutomationFactory factory) {
+  Registry& classes = registry();
+  std::lock_guard<std::mutex> lock(classes.mutex);
+  classes.classes[folded(prog_id)] = std::move(factory);
+}
+
+void unregister_automation_class(std::string_view prog_id) {
+  Registry& classes = registry();
+  std::lock_guard<std::mutex> lock(classes.mutex);
+  classes.classes.erase(folded(prog_id));
+}
+
+AutomationError last_automation_error() { return last_error; }
+
+void reset_automation_error() { last_error = AutomationError::kNone; }
+
+int automation_late_releases() { return late_releases.load(); }
+
+int automation_live_objects() { return live_objects.load(); }
+
+// ---- AutomationArgument ----
+
+AutomationArgument::AutomationArgument(const std::string& text)
+    : value_(gbk_to_utf16(text)) {}
+
+AutomationArgument::AutomationArgument(const char* text)
+    : value_(gbk_to_utf16(text ? std::string_view(text)
+                               : std::string_view())) {}
+
+AutomationArgument::AutomationArgument(const AutomationObject& object)
+    : value_(object.reference()) {}
+
+// ---- AutomationObject ----
+
+bool AutomationObject::create(std::string_view prog_id) {
+  if (!object_services_ready()) {
+    record_error(AutomationError::kServicesNotInitialised);
+    return false;
+  }
+  try {
+    AutomationFactory factory;
+    {
+      Registry& classes = registry();
+      std::lock_guard<std::mutex> lock(classes.mutex);
+      auto found = classes.classes.find(folded(prog_id));
+      if (found != classes.classes.end()) factory = found->second;
+    }
+    if (!factory) {
+      record_error(AutomationError::kUnknownClass);
+      return false;
+    }
+    // The factory runs outside the lock, so it may itself use the registry.
+    AutomationValue::ObjectRef made = factory();
+    if (made == nullptr) {
+      record_error(AutomationError::kFailed);
+      return false;
+    }
+    object_ = std::move(made);
+    return true;
+  } catch (...) {
+    record_error(AutomationError::kFailed);
+    return false;
+  }
+}
+
+bool AutomationObject::invoke(std::string_view name, MemberKind kind,
+                              std::initializer_list<AutomationArgument> args,
+                              AutomationValue& result) {
+  result.clear();
+  if (object_ == nullptr) {
+    record_error(AutomationError::kEmptyHolder);
+    return false;
+  }
+  if (kind == MemberKind::kPropertyPut && args.size() == 0) {
+    record_error(AutomationError::kBadArguments);  // a write needs a value
+    return false;
+  }
+  try {
+    // The object stays alive for the whole call even if the member lets
+    // go of this holder's reference.
+    AutomationValue::ObjectRef object = object_;
+    std::vector<AutomationValue> values;
+    values.reserve(args.size());
+    for (const AutomationArgument& arg : args) values.push_back(arg.value());
+    AutomationStatus status = object->invoke(name, kind, values, result);
+    if (status == AutomationStatus::kUnknownMember &&
+        kind == MemberKind::kPropertyGet && values.empty()) {
+      result.clear();
+      status = object->invoke(name, MemberKind::kMethod, values, result);
+    }
+    if (status != AutomationStatus::kOk) {
+      result.clear();
+      record_error(error_for(status));
+      return false;
+    }
+    return true;
+  } catch (...) {
+    result.clear();
+    record_error(AutomationError::kFailed);
+    return false;
+  }
+}
+
+namespace {
+
+std::string text_result(const AutomationValue& result) {
+  bool ok = false;
+  std::string text = result.to_text(&ok);
+  if (!ok) record_error(AutomationError::kBadResult);
+  return text;
+}
+
+double real_result(const AutomationValue& result) {
+  bool ok = false;
+  double number = result.to_real(&ok);
+  if (!ok) record_error(AutomationError::kBadResult);
+  return number;
+}
+
+// An object result; any other kind, emptiness included, is a bad result.
+// A null reference ("nothing") is an empty holder without an error.
+AutomationObject object_result(const AutomationValue& result) {
+  if (!std::holds_alternative<AutomationValue::ObjectRef>(result.variant())) {
+    record_error(AutomationError::kBadResult);
+    return AutomationObject();
+  }
+  return AutomationObject(result.to_object());
+}
+
+}  // namespace
+
+void AutomationObject::call(std::string_view name,
+                            std::initializer_list<AutomationArgument> args) {
+  AutomationValue result;
+  invoke(name, MemberKind::kMethod, args, result);
+}
+
+std::string AutomationObject::call_text(
+    std::string_view name, std::initializer_list<AutomationArgument> args) {
+  AutomationValue result;
+  if (!invoke(name, MemberKind::kMethod, args, result)) return std::string();
+  return text_result(result);
+}
+
+double AutomationObject::call_real(
+    std::string_view name, std::initializer_list<AutomationArgument> args) {
+  AutomationValue result;
+  if (!invoke(name, MemberKind::kMethod, args, result)) return 0;
+  return real_result(result);
+}
+
+AutomationObject AutomationObject::call_object(
+    std::string_view name, std::initializer_list<AutomationArgument> args) {
+  AutomationValue result;
+  if (!invoke(name, MemberKind::kMethod, args, result)) {
+    return AutomationObject();
+  }
+  return object_result(result);
+}
+
+AutomationValue AutomationObject::call_value(
+    std::string_view name, std::initializer_list<AutomationArgument> args) {
+  AutomationValue result;
+  invoke(name, MemberKind::kMethod, args, result);
+  return result;
+}
+
+std::string AutomationObject::get_text(
+    std::string_view name, std::initializer_list<AutomationArgument> indexes) {
+  AutomationValue result;
+  if (!invoke(name, MemberKind::kPropertyGet, indexes, result)) {
+    return std::string();
+  }
+  return text_result(result);
+}
+
+double AutomationObject::get_real(
+    std::string_view name, std::initializer_list<AutomationArgument> indexes) {
+  AutomationValue result;
+  if (!invoke(name, MemberKind::kPropertyGet, indexes, result)) return 0;
+  return real_result(result);
+}
+
+AutomationObject AutomationObject::get_object(
+    std::string_view name, std::initializer_list<AutomationArgument> indexes) {
+  AutomationValue result;
+  if (!invoke(name, MemberKind::kPropertyGet, indexes, result)) {
+    return AutomationObject();
+  }
+  return object_result(result);
+}
+
+AutomationValue AutomationObject::get_value(
+    std::string_view name, std::initializer_list<AutomationArgument> indexes) {
+  AutomationValue result;
+  invoke(name, MemberKind::kPropertyGet, indexes, result);
+  return result;
+}
+
+void AutomationObject::put(
+    std::string_view name,
+    std::initializer_list<AutomationArgument> indexes_then_value) {
+  AutomationValue result;
+  invoke(name, MemberKind::kPropertyPut, indexes_then_value, result);
+}
+
+}  // namespace zelvora
