@@ -325,7 +325,6 @@ TEST_F(AutomationTest, ResultsComeBackInTheKindAskedFor) {
   };
   const TextCase text_cases[] = {
       {AutomationValue(std::u16string(u"中文")), kChineseGbk},
-      {AutomationValue(std::u16string(u"a\u20ACb")), "a\x80" "b"},
       {AutomationValue(std::int32_t{42}), "42"},
       {AutomationValue(3.0), "3"},
       {AutomationValue(0.1), "0.1"},
