@@ -203,10 +203,10 @@ std::int32_t AutomationValue::to_integer(bool* ok) const {
 bool AutomationValue::to_boolean(bool* ok) const {
   if (const auto* flag = std::get_if<bool>(&value_)) return succeed(ok, *flag);
   if (const auto* text = std::get_if<std::u16string>(&value_)) {
-    std::string word;
-    if (text->size() <= 5) word = folded(utf16_to_gbk(*text));
-    if (word == "true") return succeed(ok, true);
-    if (word == "false") return succeed(ok, false);
+    // The words True and False in any case, as to_text writes them.
+    const std::string word = utf16_to_gbk(*text);
+    if (same_member_name(word, "True")) return succeed(ok, true);
+    if (same_member_name(word, "False")) return succeed(ok, false);
   }
   bool converted = false;
   double number = to_real(&converted);
