@@ -1,0 +1,196 @@
+// GBK <-> UTF-16 over glibc iconv.
+//
+// The charset is glibc's "GBK" (its "CP936" is only an alias of the same
+// converter). It maps the single byte 0x80 to U+20AC and back, as code page
+// 936 does, so a euro sign survives a round trip.
+//
+// Runs of ASCII are copied directly; iconv sees only the runs that hold
+// other characters. Each thread keeps one descriptor per direction, opened
+// on first use and closed when the thread ends.
+#include "platform/codepage.h"
+
+#include <iconv.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace zelvora {
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+constexpr const char* kGbk = "GBK";
+constexpr const char* kUtf16 =
+    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+// One iconv descriptor, owned; invalid when the charset is missing.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (valid()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts as much of [*in, *in + *in_left) into [*out, ...) as it can.
+  // Returns 0 when all input was consumed, else the errno iconv gave.
+  int convert(char** in, size_t* in_left, char** out, size_t* out_left) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to initial state
+    if (iconv(cd_, in, in_left, out, out_left) != static_cast<size_t>(-1)) {
+      return 0;
+    }
+    return errno;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& decoder() {
+  thread_local Converter converter(kUtf16, kGbk);
+  return converter;
+}
+
+Converter& encoder() {
+  thread_local Converter converter(kGbk, kUtf16);
+  return converter;
+}
+
+bool is_ascii(unsigned char byte) { return byte < 0x80; }
+
+// End of the run of non-ASCII characters that begins at `begin`. GBK trail
+// bytes may be ASCII, so the run ends only at an ASCII byte that follows
+// another ASCII byte: that one can never be a trail byte.
+size_t end_of_gbk_run(std::string_view gbk, size_t begin) {
+  size_t k = begin + 1;
+  while (k < gbk.size() &&
+         !(is_ascii(gbk[k]) && is_ascii(gbk[k - 1]))) {
+    ++k;
+  }
+  return k;
+}
+
+// Appends the decoding of a run of GBK bytes. A sequence iconv rejects, or
+// one cut off at the end, becomes one U+FFFD and decoding goes on with the
+// byte after its first byte.
+void decode_run(std::string_view run, std::u16string& out) {
+  Converter& converter = decoder();
+  size_t pos = 0;
+  while (pos < run.size()) {
+    if (!converter.valid()) {
+      out.push_back(is_ascii(run[pos]) ? char16_t(run[pos]) : kReplacement);
+      ++pos;
+      continue;
+    }
+    // GBK never gives more UTF-16 units than it reads bytes.
+    size_t in_left = run.size() - pos;
+    const size_t old_size = out.size();
+    out.resize(old_size + in_left);
+    char* in = const_cast<char*>(run.data() + pos);
+    char* out_ptr = reinterpret_cast<char*>(out.data() + old_size);
+    size_t out_left = in_left * sizeof(char16_t);
+    const int error = converter.convert(&in, &in_left, &out_ptr, &out_left);
+    const size_t produced = (run.size() - pos) - out_left / sizeof(char16_t);
+    out.resize(old_size + produced);
+    pos = run.size() - in_left;
+    if (error == 0) break;
+    // EILSEQ, or EINVAL for a lead byte at the end; the room given above
+    // rules out E2BIG.
+    out.push_back(kReplacement);
+    ++pos;
+  }
+}
+
+// End of the run of non-ASCII units that begins at `begin`, stopping also
+// in front of a U+0000.
+size_t end_of_utf16_run(std::u16string_view utf16, size_t begin) {
+  size_t k = begin;
+  while (k < utf16.size() && utf16[k] >= 0x80) ++k;
+  return k;
+}
+
+bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Number of units of the character at `pos`: two for a surrogate pair.
+size_t character_units(std::u16string_view run, size_t pos) {
+  if (is_high_surrogate(run[pos]) && pos + 1 < run.size() &&
+      is_low_surrogate(run[pos + 1])) {
+    return 2;
+  }
+  return 1;
+}
+
+// Appends the encoding of a run of non-ASCII UTF-16 units. A character GBK
+// lacks, or a lone surrogate, becomes "?".
+void encode_run(std::u16string_view run, std::string& out) {
+  Converter& converter = encoder();
+  size_t pos = 0;
+  while (pos < run.size()) {
+    if (!converter.valid()) {
+      out.push_back('?');
+      pos += character_units(run, pos);
+      continue;
+    }
+    // A GBK character takes at most two bytes per UTF-16 unit.
+    size_t in_left = (run.size() - pos) * sizeof(char16_t);
+    const size_t old_size = out.size();
+    const size_t room = in_left;
+    out.resize(old_size + room);
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(run.data() + pos));
+    char* out_ptr = out.data() + old_size;
+    size_t out_left = room;
+    const int error = converter.convert(&in, &in_left, &out_ptr, &out_left);
+    out.resize(old_size + (room - out_left));
+    pos = run.size() - in_left / sizeof(char16_t);
+    if (error == 0) break;
+    // EILSEQ for an unmappable character or a lone surrogate, EINVAL for a
+    // high surrogate at the end; the room given above rules out E2BIG.
+    out.push_back('?');
+    pos += character_units(run, pos);
+  }
+}
+
+}  // namespace
+
+std::u16string gbk_to_utf16(std::string_view gbk) {
+  std::u16string out;
+  out.reserve(gbk.size());
+  size_t pos = 0;
+  while (pos < gbk.size()) {
+    while (pos < gbk.size() && is_ascii(gbk[pos])) {
+      out.push_back(static_cast<char16_t>(gbk[pos]));
+      ++pos;
+    }
+    if (pos == gbk.size()) break;
+    const size_t end = end_of_gbk_run(gbk, pos);
+    decode_run(gbk.substr(pos, end - pos), out);
+    pos = end;
+  }
+  return out;
+}
+
+std::string utf16_to_gbk(std::u16string_view utf16) {
+  const size_t zero = utf16.find(u'\0');
+  if (zero != std::u16string_view::npos) utf16 = utf16.substr(0, zero);
+  std::string out;
+  out.reserve(utf16.size());
+  size_t pos = 0;
+  while (pos < utf16.size()) {
+    while (pos < utf16.size() && utf16[pos] < 0x80) {
+      out.push_back(static_cast<char>(utf16[pos]));
+      ++pos;
+    }
+    if (pos == utf16.size()) break;
+    const size_t end = end_of_utf16_run(utf16, pos);
+    encode_run(utf16.substr(pos, end - pos), out);
+    pos = end;
+  }
+  return out;
+}
+
+}  // namespace zelvora

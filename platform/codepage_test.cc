@@ -1,0 +1,126 @@
+#include "platform/codepage.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace zelvora {
+namespace {
+
+// "中文" and "引号" in GBK and in UTF-16.
+const std::string kChineseGbk = "\xD6\xD0\xCE\xC4";
+const std::u16string kChineseUtf16 = u"\u4E2D\u6587";
+const std::string kQuoteGbk = "\xD2\xFD\xBA\xC5";
+const std::u16string kQuoteUtf16 = u"\u5F15\u53F7";
+
+TEST(CodepageTest, RoundTripsChineseMixedWithAscii) {
+  const std::string gbk = "a " + kChineseGbk + "-b/" + kQuoteGbk + "\r\n";
+  const std::u16string utf16 = u"a " + kChineseUtf16 + u"-b/" + kQuoteUtf16 +
+                               u"\r\n";
+  EXPECT_EQ(gbk_to_utf16(gbk), utf16);
+  EXPECT_EQ(utf16_to_gbk(utf16), gbk);
+}
+
+TEST(CodepageTest, AsciiRoundTripsByteForByte) {
+  std::string ascii;
+  for (int c = 1; c < 0x80; ++c) ascii.push_back(static_cast<char>(c));
+  const std::u16string utf16 = gbk_to_utf16(ascii);
+  ASSERT_EQ(utf16.size(), ascii.size());
+  for (size_t i = 0; i < ascii.size(); ++i) EXPECT_EQ(utf16[i], ascii[i]);
+  EXPECT_EQ(utf16_to_gbk(utf16), ascii);
+}
+
+TEST(CodepageTest, TrailBytesInAsciiRangeStayWithTheirLead) {
+  // 0x81 0x40 is one character; its trail byte is "@".
+  EXPECT_EQ(gbk_to_utf16("\x81\x40@"), u"\u4E02@");
+  EXPECT_EQ(utf16_to_gbk(u"\u4E02@"), "\x81\x40@");
+}
+
+TEST(CodepageTest, ByteEightyIsTheEuroSign) {
+  EXPECT_EQ(gbk_to_utf16("\x80" "a"), u"\u20AC" u"a");
+  EXPECT_EQ(utf16_to_gbk(u"\u20AC"), "\x80");
+}
+
+TEST(CodepageTest, InvalidSequencesBecomeOneReplacementAndDecodingGoesOn) {
+  struct Case {
+    std::string gbk;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"\xFF" "abc", u"\uFFFD" u"abc"},
+      {"ab\xFF", u"ab\uFFFD"},
+      // A lead byte whose follower is no trail byte: the follower survives.
+      {"\x81\x30" "xyz", u"\uFFFD" u"0xyz"},
+      {"\x81\x7F" "z", u"\uFFFD\x7F" u"z"},
+      // A lead byte cut off at the end.
+      {"x\xD6", u"x\uFFFD"},
+      {"\xD6", u"\uFFFD"},
+      // Chinese on both sides of a bad byte.
+      {kChineseGbk + "\xFF" + kChineseGbk, kChineseUtf16 + u"\uFFFD" +
+                                               kChineseUtf16},
+      {"\xFF\xFF\xFF", u"\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gbk_to_utf16(c.gbk), c.utf16) << c.gbk;
+  }
+}
+
+TEST(CodepageTest, Utf8InputLosesNothingAfterTheBadByte) {
+  // "中" in UTF-8 is E4 B8 AD: E4 B8 is a GBK character, AD a lone lead
+  // byte at the end.
+  EXPECT_EQ(gbk_to_utf16("\xE4\xB8\xAD"), u"\u6D93\uFFFD");
+  // UTF-8 "é" (C3 A9) reads as one GBK pair; in "€" (E2 82 AC) the lone AC
+  // is followed by a space, which is no trail byte, so the AC alone becomes
+  // U+FFFD and all the text behind it survives.
+  const std::u16string decoded =
+      gbk_to_utf16("caf\xC3\xA9 \xE2\x82\xAC  tail of the page");
+  EXPECT_EQ(decoded.substr(0, 3), u"caf");
+  EXPECT_NE(decoded.find(u" tail of the page"), std::u16string::npos);
+}
+
+TEST(CodepageTest, UnmappableCharactersBecomeQuestionMarks) {
+  struct Case {
+    std::u16string utf16;
+    std::string gbk;
+  };
+  const Case cases[] = {
+      {u"a\uAC00b", "a?b"},                  // Hangul: not in GBK
+      {u"\U0001F600x", "?x"},                // a surrogate pair: one "?"
+      {u"x\xD800y", "x?y"},                  // lone high surrogate
+      {u"x\xDC00y", "x?y"},                  // lone low surrogate
+      {u"x\xD800", "x?"},                    // high surrogate at the end
+      {u"\u4E2D\uAC00\u6587", "\xD6\xD0?\xCE\xC4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf16_to_gbk(c.utf16), c.gbk);
+  }
+}
+
+TEST(CodepageTest, EncodingStopsInFrontOfZero) {
+  EXPECT_EQ(utf16_to_gbk(std::u16string(u"ab\0cd", 5)), "ab");
+  EXPECT_EQ(utf16_to_gbk(std::u16string(u"\u4E2D\0\u6587", 3)), "\xD6\xD0");
+  EXPECT_EQ(utf16_to_gbk(std::u16string(u"\0x", 2)), "");
+}
+
+TEST(CodepageTest, DecodingKeepsZeroBytes) {
+  EXPECT_EQ(gbk_to_utf16(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+}
+
+TEST(CodepageTest, EmptyInputs) {
+  EXPECT_EQ(gbk_to_utf16(""), u"");
+  EXPECT_EQ(utf16_to_gbk(u""), "");
+}
+
+TEST(CodepageTest, LongMixedTextRoundTrips) {
+  std::string gbk;
+  std::u16string utf16;
+  for (int i = 0; i < 5000; ++i) {
+    gbk += "<li>" + kChineseGbk + "</li>";
+    utf16 += u"<li>" + kChineseUtf16 + u"</li>";
+  }
+  EXPECT_EQ(gbk_to_utf16(gbk), utf16);
+  EXPECT_EQ(utf16_to_gbk(utf16), gbk);
+}
+
+}  // namespace
+}  // namespace zelvora
