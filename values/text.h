@@ -7,7 +7,9 @@
 // character, so a match never begins on the second byte of a character the
 // walk stepped over. find_text and replace_text begin their walk exactly at
 // their start position, even inside a character. text_left, text_right and
-// text_mid count bytes and may cut a character in half.
+// text_mid count bytes and may cut a character in half. A lead byte that is
+// the last byte of a text is a one-byte character of its own: it can be
+// matched, the space strippers keep it, and no walk reads past the end.
 //
 // A space is the byte 0x20 or the full-width space 0xA1 0xA1; tab, CR and LF
 // are not spaces. Ignoring case folds only the ASCII letters.
