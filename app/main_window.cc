@@ -1,0 +1,157 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/hidden_selection.h"
+#include "app/parse_command.h"
+
+namespace zelvora {
+namespace {
+
+MainWindow* the_main_window = nullptr;
+
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kGrey(128, 128, 128);
+
+// Text and background colours of an edit box, in every colour group.
+void set_box_colours(QWidget* box, const QColor& text) {
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::Base, kWhite);
+  box->setPalette(palette);
+}
+
+QLineEdit* make_small_box(QWidget* parent, const char* name, const char* text,
+                          QRect geometry) {
+  auto* box = new QLineEdit(QString::fromUtf8(text), parent);
+  box->setObjectName(QString::fromUtf8(name));
+  box->setGeometry(geometry);
+  box->setAlignment(Qt::AlignCenter);
+  box->setFrame(true);
+  set_box_colours(box, kBlack);
+  hide_selection_without_focus(box);
+  box->setCursorPosition(0);
+  return box;
+}
+
+QPlainTextEdit* make_output_box(QWidget* parent) {
+  auto* box = new QPlainTextEdit(parent);
+  box->setObjectName(QString::fromUtf8("编辑框2"));
+  box->setGeometry(0, 72, 488, 344);
+  box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  set_box_colours(box, kGrey);
+  hide_selection_without_focus(box);
+  return box;
+}
+
+// Top-left corner of a window of the outer size centred on the primary
+// screen, each coordinate halved with rounding toward zero.
+QPoint centred_position() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->geometry() : QRect();
+  return QPoint(area.x() + (area.width() - MainWindow::kOuterWidth) / 2,
+                area.y() + (area.height() - MainWindow::kOuterHeight) / 2);
+}
+
+}  // namespace
+
+MainWindow::MainWindow()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint) {
+  setWindowTitle(QString::fromUtf8("Zelvora- 有声音频解析"));
+  setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window,
+                   QApplication::palette().color(QPalette::Button));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  build_controls();
+  // Until the window manager tells the frame's size, the client area takes
+  // the whole outer size.
+  setFixedSize(kOuterWidth, kOuterHeight);
+  move(centred_position());
+  the_main_window = this;
+}
+
+MainWindow::~MainWindow() {
+  if (the_main_window == this) the_main_window = nullptr;
+}
+
+MainWindow* MainWindow::instance() { return the_main_window; }
+
+QWidget* MainWindow::control(Control control) const {
+  switch (control) {
+    case Control::kEdit1:
+      return edit1_;
+    case Control::kEdit2:
+      return edit2_;
+    case Control::kEdit3:
+      return edit3_;
+    case Control::kButton1:
+      return button1_;
+  }
+  return nullptr;
+}
+
+void MainWindow::build_controls() {
+  edit1_ = make_small_box(this, "编辑框1", "播放页ID", QRect(72, 24, 80, 32));
+  edit3_ = make_small_box(this, "编辑框3", "章节", QRect(216, 24, 80, 32));
+  button1_ = new QPushButton(QString::fromUtf8("解析"), this);
+  button1_->setObjectName(QString::fromUtf8("按钮1"));
+  button1_->setGeometry(352, 23, 80, 32);
+  button1_->setAutoDefault(false);
+  // The one event of the controls: a click runs the parse command.
+  connect(button1_, &QPushButton::clicked, [] { on_parse_clicked(); });
+  edit2_ = make_output_box(this);
+  setTabOrder(edit1_, edit3_);
+  setTabOrder(edit3_, button1_);
+  setTabOrder(button1_, edit2_);
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+      fit_to_frame();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+void MainWindow::fit_to_frame() {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+  if (margins == fitted_margins_) return;
+  fitted_margins_ = margins;
+  setFixedSize(kOuterWidth - margins.left() - margins.right(),
+               kOuterHeight - margins.top() - margins.bottom());
+  // The first time the frame is known the window is placed anew, so that
+  // the frame, not the client area, is centred.
+  if (!centred_with_frame_) {
+    centred_with_frame_ = true;
+    move(centred_position());
+  }
+}
+
+}  // namespace zelvora

@@ -1,0 +1,60 @@
+// The tool's one window: a fixed-size top-level window holding 编辑框1,
+// 编辑框3, 按钮1 and 编辑框2. It has no logic of its own; a click on 按钮1
+// runs on_parse_clicked. While a MainWindow exists it is the one that the
+// control operations of app/control_text.h act on.
+#ifndef ZELVORA_APP_MAIN_WINDOW_H_
+#define ZELVORA_APP_MAIN_WINDOW_H_
+
+#include <QMargins>
+#include <QWidget>
+
+#include "app/control.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace zelvora {
+
+class MainWindow : public QWidget {
+ public:
+  // Outer size, frame and caption included.
+  static constexpr int kOuterWidth = 493;
+  static constexpr int kOuterHeight = 446;
+
+  // Builds the window and its controls, placed centred on the primary
+  // screen, and registers it for the control operations. Needs a
+  // QApplication. Only one MainWindow may exist at a time.
+  MainWindow();
+  ~MainWindow() override;
+
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // The MainWindow that exists, or null.
+  static MainWindow* instance();
+
+  // The widget standing for `control`.
+  QWidget* control(Control control) const;
+
+ protected:
+  // Keeps the outer size at kOuterWidth x kOuterHeight once the window
+  // manager has framed the window.
+  bool event(QEvent* event) override;
+
+ private:
+  void build_controls();
+  void fit_to_frame();
+
+  QLineEdit* edit1_;
+  QLineEdit* edit3_;
+  QPushButton* button1_;
+  QPlainTextEdit* edit2_;
+  // The frame margins the client size was last fitted to.
+  QMargins fitted_margins_;
+  bool centred_with_frame_ = false;
+};
+
+}  // namespace zelvora
+
+#endif  // ZELVORA_APP_MAIN_WINDOW_H_

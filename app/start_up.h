@@ -1,0 +1,18 @@
+// Start-up of the tool: window services, object services, the main window
+// and the message loop.
+#ifndef ZELVORA_APP_START_UP_H_
+#define ZELVORA_APP_START_UP_H_
+
+namespace zelvora {
+
+// Runs once the main window and its controls exist. Does nothing.
+void on_main_window_created();
+
+// Starts the tool, runs its message loop until the main window is closed
+// and returns the exit status: 0 then. When no display can be opened, says
+// so in one line on stderr and returns 1 without starting the toolkit.
+int run_zelvora(int argc, char** argv);
+
+}  // namespace zelvora
+
+#endif  // ZELVORA_APP_START_UP_H_
