@@ -1,0 +1,43 @@
+// Shared by the window tests: a fixture that skips without a display and
+// holds one shown main window.
+#ifndef ZELVORA_APP_WINDOW_TEST_SUPPORT_H_
+#define ZELVORA_APP_WINDOW_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <memory>
+
+#include "app/main_window.h"
+#include "platform/display.h"
+
+namespace zelvora {
+
+// True when the tests' QApplication could be made.
+bool window_tests_have_display();
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!window_tests_have_display())
+      GTEST_SKIP() << display_problem()
+                   << " (scripts/test runs these tests on its own X server)";
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    // The first window of the process may be reported exposed late or not
+    // at all; the checks below do not depend on it being painted.
+    static_cast<void>(QTest::qWaitForWindowExposed(window_.get(), 5000));
+  }
+
+  template <typename T>
+  T* widget(Control control) {
+    return qobject_cast<T*>(window_->control(control));
+  }
+
+  std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace zelvora
+
+#endif  // ZELVORA_APP_WINDOW_TEST_SUPPORT_H_
