@@ -1,0 +1,96 @@
+// An HTTP server on 127.0.0.1 for tests: it answers on a free port from its
+// own threads and keeps every request it received, down to the raw bytes,
+// so a test can see exactly what went over the wire. Pointed at as a proxy
+// it serves as a recording proxy: requests then name the whole address as
+// their target, and the server answers them itself.
+#ifndef ZELVORA_TESTS_SUPPORT_RECORDING_SERVER_H_
+#define ZELVORA_TESTS_SUPPORT_RECORDING_SERVER_H_
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace zelvora::test_support {
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;  // as on the request line
+  std::string body;
+  std::string raw;     // every byte of the request as it arrived
+
+  // The header lines in the order they arrived, as they arrived.
+  std::vector<std::string> header_lines() const;
+  // The values of the headers named `name` (compared without case), in
+  // arrival order.
+  std::vector<std::string> header_values(std::string_view name) const;
+  // The value of the only header named `name`; empty when there is none
+  // or more than one.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+using Responder =
+    std::function<void(const httplib::Request&, httplib::Response&)>;
+
+class RecordingServer {
+ public:
+  // Starts listening on 127.0.0.1 at a free port.
+  RecordingServer();
+  // Releases stalled responders, then stops the server and its threads.
+  ~RecordingServer();
+  RecordingServer(const RecordingServer&) = delete;
+  RecordingServer& operator=(const RecordingServer&) = delete;
+
+  int port() const { return port_; }
+  // "127.0.0.1:port", as a proxy address.
+  std::string authority() const;
+  // "http://127.0.0.1:port" followed by `path`.
+  std::string url(std::string_view path = "/") const;
+
+  // Answers requests for exactly `path` (the target without its query).
+  void on(const std::string& path, Responder responder);
+  // Answers every other request; at first: status 200, body "ok".
+  void on_any(Responder responder);
+
+  // For a responder: waits until the server is destroyed or `limit`
+  // passed, so the client sees a server that stopped answering.
+  void stall(std::chrono::milliseconds limit);
+
+  // The requests received so far, in the order they were answered.
+  std::vector<RecordedRequest> requests() const;
+
+ private:
+  class Server;
+
+  void answer(const httplib::Request& request, httplib::Response& response);
+  void record(const httplib::Request& request);
+
+  std::unique_ptr<Server> server_;
+  int port_ = -1;
+  std::thread thread_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool stopping_ = false;
+  std::map<std::string, Responder> responders_;
+  Responder fallback_;
+  std::vector<RecordedRequest> requests_;
+};
+
+// Takes the proxy settings of the environment out of the way, so that
+// requests reach 127.0.0.1 directly: unsets http_proxy, https_proxy,
+// all_proxy (either case) and sets no_proxy to the loopback names.
+void neutralise_proxy_environment();
+
+}  // namespace zelvora::test_support
+
+#endif  // ZELVORA_TESTS_SUPPORT_RECORDING_SERVER_H_
