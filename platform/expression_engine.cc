@@ -1,0 +1,334 @@
+#include "platform/expression_engine.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+namespace zelvora {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// JIT stack: grows on demand up to this size; a search that needs more is
+// redone by the interpreter.
+constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
+constexpr PCRE2_SIZE kJitStackMax = 1024 * 1024;
+// Heap the interpreter may use for one search, in KiB.
+constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
+// Memory RE2 may use for its automata.
+constexpr std::int64_t kAutomatonMemory = 64 << 20;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The subject as RE2 reads it: UTF-8, one code point per UTF-16 unit, with
+// the byte offset of every unit (and of the end).
+struct AutomatonSubject {
+  std::string utf8;
+  std::vector<std::uint32_t> offsets;
+
+  explicit AutomatonSubject(std::u16string_view subject) {
+    utf8.reserve(subject.size() * 3);
+    offsets.reserve(subject.size() + 1);
+    for (char16_t unit : subject) {
+      offsets.push_back(static_cast<std::uint32_t>(utf8.size()));
+      append_utf8(utf8, automaton_code_point(unit));
+    }
+    offsets.push_back(static_cast<std::uint32_t>(utf8.size()));
+  }
+
+  std::int32_t unit_at(std::size_t byte) const {
+    auto it = std::lower_bound(offsets.begin(), offsets.end(), byte);
+    return static_cast<std::int32_t>(it - offsets.begin());
+  }
+};
+
+// Start positions one backtracking call may try before the run checks its
+// time budget.
+constexpr std::size_t kStartWindow = 256;
+
+enum class Outcome { kFound, kNone, kLimit, kBudget, kError };
+
+struct CodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct MatchDataDeleter {
+  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+struct ContextDeleter {
+  void operator()(pcre2_match_context* context) const {
+    pcre2_match_context_free(context);
+  }
+};
+struct JitStackDeleter {
+  void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
+};
+
+}  // namespace
+
+struct Expression::Impl {
+  ExpressionOptions options;
+  TranslatedPattern translation;
+  std::unique_ptr<pcre2_code, CodeDeleter> code;
+  bool jit = false;
+  std::unique_ptr<re2::RE2> automaton;
+};
+
+namespace {
+
+// Per-run state of the backtracking engine.
+class BacktrackingSearch {
+ public:
+  BacktrackingSearch(const pcre2_code* code, bool jit,
+                     const RunSettings& settings)
+      : code_(code),
+        jit_(jit && settings.use_jit),
+        data_(pcre2_match_data_create_from_pattern(code, nullptr)),
+        context_(pcre2_match_context_create(nullptr)) {
+    pcre2_set_match_limit(context_.get(), settings.match_limit);
+    pcre2_set_depth_limit(context_.get(), settings.depth_limit);
+    pcre2_set_heap_limit(context_.get(), kHeapLimitKib);
+    if (jit_) {
+      stack_.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax,
+                                          nullptr));
+      pcre2_jit_stack_assign(context_.get(), nullptr, stack_.get());
+    }
+  }
+
+  bool ready() const { return data_ && context_; }
+
+  // One search from `start`, in windows of start positions; between windows
+  // `over_budget` may stop it.
+  template <typename OverBudget>
+  Outcome search(std::u16string_view subject, std::size_t start,
+                 int group_count, ExpressionMatch& match, RunReport& report,
+                 OverBudget over_budget) {
+    int rc;
+    while (true) {
+      std::size_t window_end = std::min(start + kStartWindow, subject.size());
+      pcre2_set_offset_limit(context_.get(), window_end);
+      rc = match_once(subject, start, jit_ ? 0 : PCRE2_NO_JIT);
+      if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        ++report.interpreter_retries;
+        rc = match_once(subject, start, PCRE2_NO_JIT);
+      }
+      if (rc != PCRE2_ERROR_NOMATCH || window_end >= subject.size()) break;
+      start = window_end + 1;
+      if (over_budget()) return Outcome::kBudget;
+    }
+    if (rc == PCRE2_ERROR_NOMATCH) return Outcome::kNone;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+        rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_NOMEMORY) {
+      return Outcome::kLimit;
+    }
+    if (rc <= 0) return Outcome::kError;
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
+    auto span = [&](int i) {
+      MatchSpan s;
+      if (i < rc && ovector[2 * i] != PCRE2_UNSET) {
+        s.start = static_cast<std::int32_t>(ovector[2 * i]);
+        s.length =
+            static_cast<std::int32_t>(ovector[2 * i + 1] - ovector[2 * i]);
+      }
+      return s;
+    };
+    match.whole = span(0);
+    match.groups.resize(group_count);
+    for (int g = 1; g <= group_count; ++g) match.groups[g - 1] = span(g);
+    return Outcome::kFound;
+  }
+
+ private:
+  int match_once(std::u16string_view subject, std::size_t start,
+                 std::uint32_t options) {
+    return pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                       subject.size(), start, options, data_.get(),
+                       context_.get());
+  }
+
+  const pcre2_code* code_;
+  bool jit_;
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
+  std::unique_ptr<pcre2_match_context, ContextDeleter> context_;
+  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack_;
+};
+
+Outcome search_automaton(const re2::RE2& re, const AutomatonSubject& subject,
+                         std::size_t start_unit, int group_count,
+                         ExpressionMatch& match) {
+  std::vector<re2::StringPiece> groups(group_count + 1);
+  re2::StringPiece text(subject.utf8);
+  if (!re.Match(text, subject.offsets[start_unit], subject.utf8.size(),
+                re2::RE2::UNANCHORED, groups.data(),
+                static_cast<int>(groups.size()))) {
+    return Outcome::kNone;
+  }
+  auto span = [&](const re2::StringPiece& piece) {
+    MatchSpan s;
+    if (piece.data() != nullptr) {
+      std::size_t begin = piece.data() - subject.utf8.data();
+      s.start = subject.unit_at(begin);
+      s.length = subject.unit_at(begin + piece.size()) - s.start;
+    }
+    return s;
+  };
+  match.whole = span(groups[0]);
+  match.groups.resize(group_count);
+  for (int g = 1; g <= group_count; ++g) match.groups[g - 1] = span(groups[g]);
+  return Outcome::kFound;
+}
+
+}  // namespace
+
+Expression::Expression(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Expression::~Expression() = default;
+
+std::unique_ptr<Expression> Expression::compile(
+    std::u16string_view pattern, const ExpressionOptions& options) {
+  std::optional<TranslatedPattern> translation =
+      translate_pattern(pattern, options);
+  if (!translation) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  const std::u16string& source = translation->backtracking;
+  impl->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()),
+                                 source.size(),
+                                 backtracking_options(options) |
+                                     PCRE2_USE_OFFSET_LIMIT,
+                                 &error, &offset, nullptr));
+  if (!impl->code) return nullptr;
+  impl->jit = pcre2_jit_compile(impl->code.get(), PCRE2_JIT_COMPLETE) == 0;
+  if (translation->automaton) {
+    re2::RE2::Options re_options;
+    re_options.set_encoding(re2::RE2::Options::EncodingUTF8);
+    re_options.set_longest_match(false);
+    re_options.set_case_sensitive(!options.ignore_case);
+    re_options.set_never_nl(false);
+    re_options.set_dot_nl(false);
+    re_options.set_log_errors(false);
+    re_options.set_max_mem(kAutomatonMemory);
+    auto re = std::make_unique<re2::RE2>(*translation->automaton, re_options);
+    if (re->ok() && re->NumberOfCapturingGroups() == translation->group_count) {
+      impl->automaton = std::move(re);
+    }
+  }
+  impl->translation = std::move(*translation);
+  return std::unique_ptr<Expression>(new Expression(std::move(impl)));
+}
+
+int Expression::group_count() const { return impl_->translation.group_count; }
+
+const ExpressionOptions& Expression::options() const { return impl_->options; }
+
+bool Expression::has_automaton() const { return impl_->automaton != nullptr; }
+
+const TranslatedPattern& Expression::translation() const {
+  return impl_->translation;
+}
+
+RunResult Expression::run(std::u16string_view subject,
+                          const RunSettings& settings) const {
+  RunResult result;
+  RunReport& report = result.report;
+  const int groups = group_count();
+  const bool automaton_fits =
+      impl_->automaton != nullptr &&
+      (!impl_->translation.line_anchors ||
+       subject.find(u'\r') == std::u16string_view::npos);
+
+  BacktrackingSearch backtracking(impl_->code.get(), impl_->jit, settings);
+  if (!backtracking.ready()) return result;
+  std::optional<AutomatonSubject> automaton_subject;
+  auto move_to_automaton = [&](SwitchReason reason) {
+    if (!automaton_fits) return false;
+    Clock::time_point begin = Clock::now();
+    automaton_subject.emplace(subject);
+    report.automaton_seconds += seconds_since(begin);
+    report.final_engine = EngineKind::kAutomaton;
+    report.switched = reason != SwitchReason::kFromStart;
+    report.reason = reason;
+    report.matches_before_switch = static_cast<int>(result.matches.size());
+    return true;
+  };
+  if (settings.automaton_from_start &&
+      !move_to_automaton(SwitchReason::kFromStart)) {
+    return result;
+  }
+  const double budget =
+      automaton_fits ? settings.switch_seconds : settings.give_up_seconds;
+
+  std::size_t start = 0;
+  while (start <= subject.size()) {
+    ExpressionMatch match;
+    Outcome outcome;
+    Clock::time_point begin = Clock::now();
+    if (automaton_subject) {
+      ++report.automaton_searches;
+      outcome = search_automaton(*impl_->automaton, *automaton_subject, start,
+                                 groups, match);
+      report.automaton_seconds += seconds_since(begin);
+    } else {
+      ++report.backtracking_searches;
+      auto over_budget = [&]() {
+        return report.backtracking_seconds + seconds_since(begin) > budget;
+      };
+      outcome = backtracking.search(subject, start, groups, match, report,
+                                    over_budget);
+      report.backtracking_seconds += seconds_since(begin);
+      if (outcome == Outcome::kFound && over_budget()) {
+        // The match stands; the searches after it run on RE2.
+        if (move_to_automaton(SwitchReason::kTimeBudget)) {
+          report.matches_before_switch += 1;
+        }
+      } else if (outcome == Outcome::kLimit || outcome == Outcome::kBudget) {
+        SwitchReason reason = outcome == Outcome::kLimit
+                                  ? SwitchReason::kMatchLimit
+                                  : SwitchReason::kTimeBudget;
+        if (!move_to_automaton(reason)) {
+          result.matches.clear();  // no linear engine to finish the run
+          return result;
+        }
+        continue;  // the same search again, on RE2
+      }
+    }
+    if (outcome != Outcome::kFound) {
+      result.ok = outcome == Outcome::kNone;
+      if (!result.ok) result.matches.clear();
+      return result;
+    }
+    std::size_t end = match.whole.start + match.whole.length;
+    result.matches.push_back(std::move(match));
+    if (!impl_->options.global) break;
+    start = result.matches.back().whole.length > 0 ? end : end + 1;
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace zelvora

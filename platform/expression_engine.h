@@ -1,0 +1,119 @@
+// The engine behind the expression object. A pattern is compiled once for
+// two engines: PCRE2 (JIT where available) is the fast path, and RE2, whose
+// automata take time linear in the subject, takes over a run as soon as one
+// backtracking search reaches its match limit. For a pattern without
+// backreferences or look-ahead both engines give the same matches and the
+// same groups, so the switch changes only the time a run takes; a pattern
+// RE2 cannot express fails the run when the limit is reached.
+//
+// Subjects are UTF-16; every index is a count of UTF-16 units, one
+// character each.
+#ifndef ZELVORA_PLATFORM_EXPRESSION_ENGINE_H_
+#define ZELVORA_PLATFORM_EXPRESSION_ENGINE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/expression_translate.h"
+
+namespace zelvora {
+
+// Where a match or group lies; start -1 for a group that took no part.
+struct MatchSpan {
+  std::int32_t start = -1;
+  std::int32_t length = 0;
+  bool took_part() const { return start >= 0; }
+};
+
+struct ExpressionMatch {
+  MatchSpan whole;
+  std::vector<MatchSpan> groups;  // group 1 first
+};
+
+enum class EngineKind { kBacktracking, kAutomaton };
+
+// Why a run left the backtracking engine.
+enum class SwitchReason { kNone, kMatchLimit, kTimeBudget, kFromStart };
+
+// Backtracking steps one search may take before the run moves to RE2. An
+// ordinary match of the playlist pattern needs a few hundred; a hostile
+// stretch needs millions.
+inline constexpr std::uint32_t kDefaultMatchLimit = 100000;
+// Nesting of backtracking frames one interpreted search may reach.
+inline constexpr std::uint32_t kDefaultDepthLimit = 20000;
+
+// Backtracking time a run may spend, summed over its searches, before it
+// moves to RE2. Each search stays under the match limit at every start
+// position, but a page with many start positions that each run on for a
+// long stretch can still cost time quadratic in the page; for a pattern RE2
+// can run, moving over changes only the time, never the matches.
+inline constexpr double kDefaultSwitchSeconds = 0.2;
+// For a pattern RE2 cannot run: the backtracking time after which the run
+// fails rather than freeze its caller.
+inline constexpr double kDefaultGiveUpSeconds = 5.0;
+
+struct RunSettings {
+  std::uint32_t match_limit = kDefaultMatchLimit;
+  std::uint32_t depth_limit = kDefaultDepthLimit;
+  double switch_seconds = kDefaultSwitchSeconds;
+  double give_up_seconds = kDefaultGiveUpSeconds;
+  bool automaton_from_start = false;  // run on RE2 from the first search
+  bool use_jit = true;                // false: PCRE2's interpreter only
+};
+
+// Which engines a run used and what each cost.
+struct RunReport {
+  EngineKind final_engine = EngineKind::kBacktracking;
+  bool switched = false;  // a search reached the limit or the time budget
+  SwitchReason reason = SwitchReason::kNone;
+  int matches_before_switch = -1;  // matches found on PCRE2 before that
+  int backtracking_searches = 0;
+  int automaton_searches = 0;
+  int interpreter_retries = 0;  // searches redone after the JIT stack ran out
+  double backtracking_seconds = 0;
+  double automaton_seconds = 0;
+};
+
+struct RunResult {
+  // False when the run failed: the limit was reached on a pattern RE2 cannot
+  // run, or an engine reported an error. `matches` is then empty.
+  bool ok = false;
+  std::vector<ExpressionMatch> matches;
+  RunReport report;
+};
+
+class Expression {
+ public:
+  // Compiles `pattern`; nullptr when the pattern language or PCRE2 rejects
+  // it.
+  static std::unique_ptr<Expression> compile(std::u16string_view pattern,
+                                             const ExpressionOptions& options);
+  ~Expression();
+  Expression(const Expression&) = delete;
+  Expression& operator=(const Expression&) = delete;
+
+  // Searches `subject` from its start: every match when the options say
+  // global, otherwise the first. After an empty match the next search
+  // starts one unit further.
+  RunResult run(std::u16string_view subject,
+                const RunSettings& settings = RunSettings()) const;
+
+  int group_count() const;
+  const ExpressionOptions& options() const;
+  // True when RE2 can take over runs of this pattern (on subjects without
+  // CR when multi-line anchors are used).
+  bool has_automaton() const;
+  const TranslatedPattern& translation() const;
+
+ private:
+  struct Impl;
+  explicit Expression(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zelvora
+
+#endif  // ZELVORA_PLATFORM_EXPRESSION_ENGINE_H_

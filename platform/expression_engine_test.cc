@@ -1,0 +1,280 @@
+#include "platform/expression_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/expression_replace.h"
+
+namespace zelvora {
+namespace {
+
+const std::u16string kPlaylistPattern =
+    u"value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>";
+
+std::u16string ascii(const std::string& s) {
+  return std::u16string(s.begin(), s.end());
+}
+
+std::u16string entry(int i, const std::u16string& title = u"Track") {
+  std::string n = std::to_string(i);
+  return u"<li><input type=\"checkbox\" value=\"" + ascii(n) +
+         u"\" name=\"chk\"/>\r\n<div class=\"column2\">" + title +
+         ascii(n) + u"</div>\r\n<div class=\"column3 nowrap\">\r\n  03:" +
+         ascii(n) + u"\r\n</div></li>\r\n";
+}
+
+ExpressionOptions defaults() { return {true, true, true}; }
+
+// Matches as (start, length) of the whole and of every group.
+std::vector<std::vector<std::pair<int, int>>> spans(const RunResult& r) {
+  std::vector<std::vector<std::pair<int, int>>> out;
+  for (const ExpressionMatch& m : r.matches) {
+    std::vector<std::pair<int, int>> row{{m.whole.start, m.whole.length}};
+    for (const MatchSpan& g : m.groups) row.push_back({g.start, g.length});
+    out.push_back(row);
+  }
+  return out;
+}
+
+RunResult run(const std::u16string& pattern, const std::u16string& subject,
+              ExpressionOptions options, RunSettings settings = {}) {
+  auto e = Expression::compile(pattern, options);
+  EXPECT_NE(e, nullptr) << "pattern rejected";
+  if (!e) return {};
+  return e->run(subject, settings);
+}
+
+std::vector<std::u16string> group_texts(const std::u16string& subject,
+                                        const RunResult& r, int group) {
+  std::vector<std::u16string> out;
+  for (const ExpressionMatch& m : r.matches) {
+    MatchSpan s = group == 0 ? m.whole : m.groups[group - 1];
+    out.push_back(s.took_part() ? subject.substr(s.start, s.length) : u"");
+  }
+  return out;
+}
+
+TEST(ExpressionEngine, PatternLanguageOnBacktrackingEngine) {
+  struct Case {
+    std::u16string pattern, subject;
+    ExpressionOptions options;
+    std::vector<std::u16string> expected;  // whole matches
+  };
+  const ExpressionOptions g{false, false, true}, gi{true, false, true},
+      gm{false, true, true}, first{false, false, false};
+  const std::vector<Case> cases = {
+      {u"a.c", u"abc a\nc a\rc", g, {u"abc"}},
+      {u"\\s+", u"a \t\v\f\r\n\u00a0b", g, {u" \t\v\f\r\n"}},
+      {u"\\S+", u"a\u00a0b c", g, {u"a\u00a0b", u"c"}},
+      {u"^\\w+$", u"one\r\ntwo\rthree\nfour", gm,
+       {u"one", u"two", u"three", u"four"}},
+      {u"^$", u"a\r\n\r\nb", gm, {u"", u"", u""}},
+      {u"^\\w+$", u"one\ntwo", g, {}},
+      {u"a*", u"baaa", g, {u"", u"aaa", u""}},
+      {u"<.+?>", u"<a><b>", g, {u"<a>", u"<b>"}},
+      {u"<.+>", u"<a><b>", g, {u"<a><b>"}},
+      {u"\u00e4\u03c3", u"\u00c4\u03a3 \u00c4\u03c2", gi,
+       {u"\u00c4\u03a3", u"\u00c4\u03c2"}},
+      {u"[\u0430-\u044f]+", u"\u041f\u0440\u0438\u0432\u0435\u0442", gi,
+       {u"\u041f\u0440\u0438\u0432\u0435\u0442"}},
+      {u"\\w", u"\u212a", gi, {}},
+      {u"(a)\\1", u"aa ab", g, {u"aa"}},
+      {u"a(?=b)", u"ac ab", g, {u"a"}},
+      {u"x{2,3}?", u"xxxx", g, {u"xx", u"xx"}},
+      {u"\\bis\\b", u"this is", g, {u"is"}},
+      {u"[^]", u"ab", first, {u"a"}},
+      {u"a{,2}", u"a{,2}", g, {u"a{,2}"}},
+      {u"\\x41\\u0042\\101", u"ABA", g, {u"ABA"}},
+      {u"cat|category", u"category", g, {u"cat"}},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.pattern, c.subject, c.options);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(group_texts(c.subject, r, 0), c.expected)
+        << std::string(c.pattern.begin(), c.pattern.end());
+  }
+}
+
+TEST(ExpressionEngine, RejectsMalformedPatterns) {
+  for (std::u16string bad : {u"(a", u"a)", u"[a", u"*a", u"a**", u"[z-a]",
+                             u"a\\", u"(?<=a)b", u"^*", u"a{3,2}"}) {
+    EXPECT_EQ(Expression::compile(bad, defaults()), nullptr)
+        << std::string(bad.begin(), bad.end());
+  }
+}
+
+TEST(ExpressionEngine, LookAroundAndBackreferencesHaveNoAutomaton) {
+  EXPECT_TRUE(Expression::compile(kPlaylistPattern, defaults())->has_automaton());
+  EXPECT_FALSE(Expression::compile(u"(a)\\1", defaults())->has_automaton());
+  EXPECT_FALSE(Expression::compile(u"a(?!b)", defaults())->has_automaton());
+}
+
+// Both engines must list the same matches, groups and indexes.
+TEST(ExpressionEngine, AutomatonFromStartAgreesWithBacktracking) {
+  std::u16string page;
+  for (int i = 0; i < 5; ++i) page += entry(i, u"\u4e2d\u6587");
+  page += u"<INPUT VALUE=\"\" NAME=x><DIV CLASS=\"COLUMN3 NOWRAP\">\n t \n</div>";
+  page += u"value=\"lost\" name=y no third column\r\n";
+  page += entry(7) + u"\U0001F600 " + char16_t{0xDC00} + u" lone";
+  const std::vector<std::pair<std::u16string, ExpressionOptions>> patterns = {
+      {kPlaylistPattern, defaults()},
+      {kPlaylistPattern, {false, true, true}},
+      {u"^\\s*(\\S+)$", {false, true, true}},
+      {u"^<(\\w+)|(div)>$", {true, true, true}},
+      {u"(\\d+)|(x)?", {false, false, true}},
+      {u"[a-c\\d]+|[^<>\\s]{3}", {true, false, true}},
+      {u"(.)(.)", {false, false, true}},
+      {u"\\ud83d|[\\udc00-\\udfff]", {false, false, true}},
+      {u"(\u00e4|\u4e2d)+", {true, false, true}},
+      {u"\u00c4\u03c3", {true, false, true}},
+      {u"column3 (.*?)\"|name=(.+?)\\b", {true, false, false}},
+      {u"", {false, false, true}},
+  };
+  std::u16string greek = u"\u00e4\u03a3 \u00c4\u03c2 \u00c4\u03c3";
+  for (const std::u16string& subject : {page, greek, std::u16string(u"\n\n")}) {
+    std::u16string lf = subject;
+    for (char16_t& c : lf) {
+      if (c == u'\r') c = u' ';
+    }
+    for (const auto& [pattern, options] : patterns) {
+      auto e = Expression::compile(pattern, options);
+      ASSERT_NE(e, nullptr);
+      RunSettings on_automaton;
+      on_automaton.automaton_from_start = true;
+      // Multi-line anchors have an automaton form only without CR.
+      const std::u16string& s =
+          e->translation().line_anchors ? lf : subject;
+      RunResult back = e->run(s);
+      RunResult automaton = e->run(s, on_automaton);
+      ASSERT_TRUE(back.ok && automaton.ok)
+          << std::string(pattern.begin(), pattern.end());
+      EXPECT_EQ(automaton.report.final_engine, EngineKind::kAutomaton);
+      EXPECT_EQ(back.report.final_engine, EngineKind::kBacktracking);
+      EXPECT_EQ(spans(back), spans(automaton))
+          << std::string(pattern.begin(), pattern.end());
+    }
+  }
+}
+
+TEST(ExpressionEngine, PlaylistPatternReadsEntries) {
+  std::u16string page = entry(1) + entry(2, u"\u4e2d\u6587") +
+                        u"<input VALUE=\"\"\r\n NAME=x>\n<DIV class=\"Column3 "
+                        u"NOWRAP\">\r\n  t\r\n</div>";
+  RunResult r = run(kPlaylistPattern, page, defaults());
+  EXPECT_EQ(group_texts(page, r, 1),
+            (std::vector<std::u16string>{u"1", u"2", u""}));
+  EXPECT_EQ(group_texts(page, r, 2),
+            (std::vector<std::u16string>{u"03:1", u"03:2", u"t"}));
+}
+
+// Pages that make a backtracking engine take time quadratic in the page:
+// the run must finish and still list every well-formed entry.
+TEST(ExpressionEngine, HostilePagesFinishWithEveryEntry) {
+  std::u16string entries;
+  for (int i = 0; i < 300; ++i) entries += entry(i);
+  struct Shape {
+    const char* name;
+    std::u16string page;
+    bool reaches_limit;  // one search alone needs more than the limit
+  };
+  std::vector<Shape> shapes;
+  {
+    std::u16string h;
+    for (int i = 0; i < 1000; ++i) h += u"value=\"x\" name";
+    shapes.push_back({"entries without their tail", h + u"</div>", false});
+  }
+  shapes.push_back({"tail then spaces",
+                    u"value=\"x\" name column3 nowrap\"> x" +
+                        std::u16string(5000, u' ') + u"x</div>",
+                    true});
+  {
+    std::u16string h;
+    for (int i = 0; i < 1000; ++i) h += u"value=\"x\" name column3 nowrap\">x ";
+    shapes.push_back({"near-miss tails", h + u"</div>", false});
+  }
+  {
+    std::u16string h;
+    for (int i = 0; i < 1000; ++i) h += u"value=\"";
+    shapes.push_back({"line of openings", h + u"\nx</div>", false});
+  }
+  {
+    std::u16string h = u"value=\"x\" name column3 nowrap\"> ";
+    while (h.size() < 1000000) h += u"a b ";
+    shapes.push_back({"megabyte line", h + u"</div>", true});
+  }
+  {
+    std::mt19937 random(7);
+    std::u16string h;
+    for (int i = 0; i < 200000; ++i) h += static_cast<char16_t>(random() % 256);
+    shapes.push_back({"random bytes", h, false});
+  }
+  auto e = Expression::compile(kPlaylistPattern, defaults());
+  for (const Shape& shape : shapes) {
+    for (bool after_entries : {false, true}) {
+      std::u16string page = after_entries ? entries + shape.page : shape.page;
+      RunResult r = e->run(page);
+      ASSERT_TRUE(r.ok) << shape.name;
+      if (shape.reaches_limit) {
+        EXPECT_EQ(r.report.reason, SwitchReason::kMatchLimit) << shape.name;
+        EXPECT_EQ(r.report.matches_before_switch, after_entries ? 300 : 0);
+      }
+      // What a backtracking engine lists when let run to the end; for the
+      // megabyte line that would take minutes, so RE2 stands in for it.
+      RunSettings unlimited;
+      unlimited.match_limit = 4000000000u;
+      unlimited.switch_seconds = 1e9;
+      unlimited.give_up_seconds = 1e9;
+      unlimited.automaton_from_start = page.size() > 500000;
+      RunResult reference = e->run(page, unlimited);
+      EXPECT_EQ(spans(r), spans(reference)) << shape.name;
+      if (after_entries) {
+        ASSERT_GE(r.matches.size(), 300u) << shape.name;
+        EXPECT_EQ(spans(r).front(), spans(e->run(entries)).front());
+      }
+    }
+  }
+}
+
+TEST(ExpressionEngine, LimitWithoutAutomatonFailsTheRun) {
+  std::u16string page = std::u16string(30, u'a') + u"bc";
+  auto e = Expression::compile(u"(a+)+\\1c", {false, false, true});
+  RunSettings small;
+  small.match_limit = 1000;
+  RunResult r = e->run(page, small);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.matches.empty());
+}
+
+TEST(ExpressionEngine, OrdinaryPageStaysOnBacktracking) {
+  std::u16string page;
+  for (int i = 0; i < 2000; ++i) page += entry(i);
+  RunResult r = run(kPlaylistPattern, page, defaults());
+  EXPECT_EQ(r.matches.size(), 2000u);
+  EXPECT_NE(r.report.reason, SwitchReason::kMatchLimit);
+}
+
+TEST(ExpressionReplace, DollarForms) {
+  struct Case {
+    std::u16string pattern, replacement, expected;
+    bool global;
+  };
+  const std::u16string subject = u"x ab-cd y";
+  const std::vector<Case> cases = {
+      {u"(\\w)(\\w)", u"$2$1", u"x ba-dc y", true},
+      {u"(\\w)(\\w)", u"$2$1", u"x ba-cd y", false},
+      {u"-", u"[$`|$'|$&|$$]", u"x ab[x ab|cd y|-|$]cd y", true},
+      {u"(a)(b)", u"$3$0$12$", u"x $3$0a2$-cd y", true},
+      {u"(a)|(z)", u"<$2>", u"x <>b-cd y", true},
+  };
+  for (const Case& c : cases) {
+    auto e = Expression::compile(c.pattern, {false, false, c.global});
+    RunResult r = e->run(subject);
+    EXPECT_EQ(replace_matches(subject, r.matches, c.replacement), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace zelvora
