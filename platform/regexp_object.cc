@@ -1,0 +1,212 @@
+#include "platform/regexp_object.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/automation.h"
+#include "platform/expression_engine.h"
+#include "platform/expression_replace.h"
+
+namespace zelvora {
+
+namespace {
+
+using Args = std::span<const AutomationValue>;
+
+bool is_get(MemberKind kind) {
+  return kind == MemberKind::kPropertyGet || kind == MemberKind::kMethod;
+}
+
+// Reads a 0-based index argument in [0, size); false when out of range.
+bool index_argument(Args args, std::size_t size, std::size_t& index) {
+  if (args.size() != 1) return false;
+  bool ok = false;
+  double value = args[0].to_real(&ok);
+  if (!ok || value < 0 || value >= static_cast<double>(size)) return false;
+  index = static_cast<std::size_t>(value);
+  return true;
+}
+
+// One run's result, shared by the collection and its matches.
+struct RunData {
+  std::u16string subject;
+  std::vector<ExpressionMatch> matches;
+};
+
+class SubMatchesObject : public AutomationDispatch {
+ public:
+  SubMatchesObject(std::shared_ptr<const RunData> run, std::size_t match)
+      : run_(std::move(run)), match_(match) {}
+
+  AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
+                          AutomationValue& result) override {
+    const ExpressionMatch& m = run_->matches[match_];
+    if (!is_get(kind)) return AutomationStatus::kUnknownMember;
+    if (same_member_name(name, "Count") && args.empty()) {
+      result = static_cast<std::int32_t>(m.groups.size());
+      return AutomationStatus::kOk;
+    }
+    if (same_member_name(name, "Item")) {
+      std::size_t i;
+      if (!index_argument(args, m.groups.size(), i)) {
+        return AutomationStatus::kBadArguments;
+      }
+      const MatchSpan& g = m.groups[i];
+      result = g.took_part() ? run_->subject.substr(g.start, g.length)
+                             : std::u16string();
+      return AutomationStatus::kOk;
+    }
+    return AutomationStatus::kUnknownMember;
+  }
+
+ private:
+  std::shared_ptr<const RunData> run_;
+  std::size_t match_;
+};
+
+class MatchObject : public AutomationDispatch {
+ public:
+  MatchObject(std::shared_ptr<const RunData> run, std::size_t match)
+      : run_(std::move(run)), match_(match) {}
+
+  AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
+                          AutomationValue& result) override {
+    const ExpressionMatch& m = run_->matches[match_];
+    if (!is_get(kind)) return AutomationStatus::kUnknownMember;
+    if (same_member_name(name, "SubMatchIndex")) {
+      std::size_t i;
+      if (!index_argument(args, m.groups.size(), i)) {
+        return AutomationStatus::kBadArguments;
+      }
+      result = m.groups[i].start;
+      return AutomationStatus::kOk;
+    }
+    if (!args.empty()) return AutomationStatus::kBadArguments;
+    if (same_member_name(name, "Value")) {
+      result = run_->subject.substr(m.whole.start, m.whole.length);
+    } else if (same_member_name(name, "FirstIndex")) {
+      result = m.whole.start;
+    } else if (same_member_name(name, "Length")) {
+      result = m.whole.length;
+    } else if (same_member_name(name, "SubMatches")) {
+      result = AutomationValue::ObjectRef(
+          std::make_shared<SubMatchesObject>(run_, match_));
+    } else {
+      return AutomationStatus::kUnknownMember;
+    }
+    return AutomationStatus::kOk;
+  }
+
+ private:
+  std::shared_ptr<const RunData> run_;
+  std::size_t match_;
+};
+
+class MatchCollectionObject : public AutomationDispatch {
+ public:
+  explicit MatchCollectionObject(std::shared_ptr<const RunData> run)
+      : run_(std::move(run)) {}
+
+  AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
+                          AutomationValue& result) override {
+    if (!is_get(kind)) return AutomationStatus::kUnknownMember;
+    if (same_member_name(name, "Count") && args.empty()) {
+      result = static_cast<std::int32_t>(run_->matches.size());
+      return AutomationStatus::kOk;
+    }
+    if (same_member_name(name, "Item")) {
+      std::size_t i;
+      if (!index_argument(args, run_->matches.size(), i)) {
+        return AutomationStatus::kBadArguments;
+      }
+      result = AutomationValue::ObjectRef(std::make_shared<MatchObject>(run_, i));
+      return AutomationStatus::kOk;
+    }
+    return AutomationStatus::kUnknownMember;
+  }
+
+ private:
+  std::shared_ptr<const RunData> run_;
+};
+
+class RegExpObject : public AutomationDispatch {
+ public:
+  AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
+                          AutomationValue& result) override {
+    if (bool* flag = option(name)) {
+      if (kind == MemberKind::kPropertyPut) {
+        if (args.size() != 1) return AutomationStatus::kBadArguments;
+        *flag = args[0].to_boolean();
+        return AutomationStatus::kOk;
+      }
+      if (!args.empty()) return AutomationStatus::kBadArguments;
+      result = *flag;
+      return AutomationStatus::kOk;
+    }
+    if (same_member_name(name, "Pattern")) {
+      if (kind == MemberKind::kPropertyPut) {
+        if (args.size() != 1) return AutomationStatus::kBadArguments;
+        pattern_ = args[0].to_string();
+        return AutomationStatus::kOk;
+      }
+      result = pattern_;
+      return AutomationStatus::kOk;
+    }
+    if (kind != MemberKind::kMethod) return AutomationStatus::kUnknownMember;
+    if (same_member_name(name, "Execute")) return execute(args, result);
+    if (same_member_name(name, "Replace")) return replace(args, result);
+    return AutomationStatus::kUnknownMember;
+  }
+
+ private:
+  bool* option(std::string_view name) {
+    if (same_member_name(name, "IgnoreCase")) return &options_.ignore_case;
+    if (same_member_name(name, "Multiline")) return &options_.multiline;
+    if (same_member_name(name, "Global")) return &options_.global;
+    return nullptr;
+  }
+
+  // Runs the pattern over args[0]; null when the pattern is rejected or the
+  // run fails.
+  std::shared_ptr<RunData> run(Args args) {
+    auto expression = Expression::compile(pattern_, options_);
+    if (!expression) return nullptr;
+    auto data = std::make_shared<RunData>();
+    data->subject = args[0].to_string();
+    RunResult r = expression->run(data->subject);
+    if (!r.ok) return nullptr;
+    data->matches = std::move(r.matches);
+    return data;
+  }
+
+  AutomationStatus execute(Args args, AutomationValue& result) {
+    if (args.size() != 1) return AutomationStatus::kBadArguments;
+    std::shared_ptr<RunData> data = run(args);
+    if (!data) return AutomationStatus::kFailed;
+    result = AutomationValue::ObjectRef(
+        std::make_shared<MatchCollectionObject>(std::move(data)));
+    return AutomationStatus::kOk;
+  }
+
+  AutomationStatus replace(Args args, AutomationValue& result) {
+    if (args.size() != 2) return AutomationStatus::kBadArguments;
+    std::shared_ptr<RunData> data = run(args.first(1));
+    if (!data) return AutomationStatus::kFailed;
+    result = replace_matches(data->subject, data->matches, args[1].to_string());
+    return AutomationStatus::kOk;
+  }
+
+  ExpressionOptions options_;
+  std::u16string pattern_;
+};
+
+}  // namespace
+
+void register_regexp_class() {
+  register_automation_class("VBScript.RegExp", [] {
+    return std::make_shared<RegExpObject>();
+  });
+}
+
+}  // namespace zelvora

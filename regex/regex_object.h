@@ -1,0 +1,76 @@
+// The tool's regular-expression class over the platform expression object
+// "VBScript.RegExp". One create builds an expression, runs it once over a
+// subject and keeps the match collection; the other operations read from it.
+// Matches and groups are numbered from 1; every failure gives an empty
+// result.
+#ifndef ZELVORA_REGEX_REGEX_OBJECT_H_
+#define ZELVORA_REGEX_REGEX_OBJECT_H_
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/automation.h"
+#include "values/value_types.h"
+
+namespace zelvora {
+
+class RegexObject {
+ public:
+  // Initialises the object services for the calling thread (CoInitialize).
+  RegexObject();
+  // Destroys the object when destroy has not run yet.
+  ~RegexObject();
+  RegexObject(const RegexObject&) = delete;
+  RegexObject& operator=(const RegexObject&) = delete;
+
+  // The operations, in slot order.
+
+  // Releases the expression and its collection, clears the subject, then
+  // gives back the object services. Idempotent.
+  void destroy();
+  // A new object sharing the platform objects, with its own subject; it
+  // initialises the object services too, so destroying either stays
+  // balanced.
+  std::unique_ptr<RegexObject> copy() const;
+  // Builds the expression (case ignored unless case_sensitive is true,
+  // multiline and global true when left out; with quote_placeholder true
+  // every "#引号" in `pattern` becomes a double quote) and runs it over
+  // `subject`. True when a match collection was obtained, also an empty one.
+  Boolean create(const Text& pattern, const Text& subject,
+                 std::optional<Boolean> case_sensitive = std::nullopt,
+                 std::optional<Boolean> multiline = std::nullopt,
+                 std::optional<Boolean> global = std::nullopt,
+                 std::optional<Boolean> quote_placeholder = std::nullopt);
+  void no_op();
+  // The pattern the expression holds; empty before the first create.
+  Text pattern_text();
+  // The subject with the matches replaced ($1-$99, $&, $`, $', $$).
+  Text replace(const Text& replacement);
+  Integer match_count();
+  // Match `index` (1-based). `position`, when given, receives the 0-based
+  // byte offset of the match in the subject, -1 when there is no such match.
+  Text match_text(Integer index, Integer* position = nullptr);
+  // Group `group_index` of match `match_index` (both 1-based); empty when
+  // the group took no part. `position` receives the 0-based byte offset of
+  // the group, -1 when it does not exist or took no part.
+  Text submatch_text(Integer match_index, Integer group_index,
+                     Integer* position = nullptr);
+  // Number of groups of the first match; 0 without matches.
+  Integer submatch_count();
+
+ private:
+  AutomationObject item(Integer index);
+  Integer byte_position(Integer character_index) const;
+
+  AutomationObject expression_;
+  AutomationObject matches_;
+  AutomationValue subject_{std::int32_t{0}};
+  // Byte offset in the subject Text of each UTF-16 unit, and of the end.
+  std::vector<Integer> byte_offsets_;
+  bool destroyed_ = false;
+};
+
+}  // namespace zelvora
+
+#endif  // ZELVORA_REGEX_REGEX_OBJECT_H_

@@ -1,0 +1,158 @@
+#include "regex/regex_object.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/object_services.h"
+#include "platform/regexp_object.h"
+
+namespace zelvora {
+namespace {
+
+const Text kPlaylistPattern =
+    "value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>";
+const Text kZhong = "\xD6\xD0";  // 中
+const Text kWen = "\xCE\xC4";    // 文
+
+class RegexObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_regexp_class();
+    OleInitialize();
+  }
+  void TearDown() override {
+    while (object_services_depth() > 0) CoUninitialize();
+  }
+};
+
+TEST_F(RegexObjectTest, DefaultsIgnoreCaseMultilineGlobal) {
+  RegexObject r;
+  EXPECT_TRUE(r.create("^AB$", "ab\r\nAb\nx"));
+  EXPECT_EQ(r.match_count(), 2);
+  EXPECT_EQ(r.match_text(2), "Ab");
+  EXPECT_TRUE(r.create("^AB$", "ab\r\nAb", true, false, false));
+  EXPECT_EQ(r.match_count(), 0);
+  EXPECT_TRUE(r.create("b", "bbb", false, true, false));
+  EXPECT_EQ(r.match_count(), 1);
+}
+
+TEST_F(RegexObjectTest, FailuresGiveEmptyResults) {
+  RegexObject r;
+  EXPECT_EQ(r.match_count(), 0);  // before the first create
+  EXPECT_EQ(r.pattern_text(), "");
+  EXPECT_EQ(r.replace("x"), "");
+  EXPECT_TRUE(r.create("(z)(y)", "abc"));
+  EXPECT_EQ(r.match_count(), 0);
+  EXPECT_EQ(r.submatch_count(), 0);
+  EXPECT_FALSE(r.create("(a", "abc"));
+  EXPECT_EQ(r.match_count(), 0);
+  EXPECT_EQ(r.match_text(1), "");
+  EXPECT_EQ(r.submatch_count(), 0);
+  ASSERT_TRUE(r.create("(a)(b)?", "a"));
+  EXPECT_EQ(r.submatch_count(), 2);
+  Integer position = 99;
+  for (Integer index : {0, 2, -1}) {
+    EXPECT_EQ(r.match_text(index, &position), "");
+    EXPECT_EQ(position, -1);
+  }
+  EXPECT_EQ(r.submatch_text(1, 0), "");
+  EXPECT_EQ(r.submatch_text(1, 3), "");
+  EXPECT_EQ(r.submatch_text(1, 2, &position), "");  // took no part
+  EXPECT_EQ(position, -1);
+}
+
+TEST_F(RegexObjectTest, QuotePlaceholder) {
+  const Text placeholder = "#\xD2\xFD\xBA\xC5";
+  const Text pattern = "a=" + placeholder + "(.*?)" + placeholder;
+  RegexObject r;
+  EXPECT_TRUE(r.create(pattern, "a=\"v\"", std::nullopt, std::nullopt,
+                       std::nullopt, true));
+  EXPECT_EQ(r.pattern_text(), "a=\"(.*?)\"");
+  EXPECT_EQ(r.submatch_text(1, 1), "v");
+  EXPECT_TRUE(r.create(pattern, "a=\"v\""));
+  EXPECT_EQ(r.pattern_text(), pattern);
+  EXPECT_EQ(r.match_count(), 0);
+}
+
+TEST_F(RegexObjectTest, ReplaceDollarForms) {
+  RegexObject r;
+  ASSERT_TRUE(r.create("(\\w)(\\d)", "a1-b2"));
+  EXPECT_EQ(r.replace("$2$1"), "1a-2b");
+  EXPECT_EQ(r.replace("[$&|$`|$'|$$|$3]"), "[a1||-b2|$|$3]-[b2|a1-||$|$3]");
+  EXPECT_EQ(r.match_count(), 2);  // replace changes nothing held
+}
+
+TEST_F(RegexObjectTest, PositionsAreByteOffsets) {
+  struct Case {
+    Text subject, pattern;
+    Integer index;
+    Integer expected;
+  };
+  const Case cases[] = {
+      {"xab", "ab", 1, 1},
+      {kZhong + "ab", "ab", 1, 2},
+      {kZhong + kWen + "ab", "ab", 1, 4},
+      {"aa", "a", 2, 1},
+      {kZhong + "a" + kWen + "a", "a", 2, 5},
+  };
+  for (const Case& c : cases) {
+    RegexObject r;
+    ASSERT_TRUE(r.create(c.pattern, c.subject));
+    Integer position = -5;
+    EXPECT_EQ(r.match_text(c.index, &position), "a" + c.pattern.substr(1));
+    EXPECT_EQ(position, c.expected) << c.subject;
+  }
+  // A group whose text also occurs earlier inside its match.
+  RegexObject r;
+  ASSERT_TRUE(r.create("x(b)(a)(b)", kZhong + "xbab"));
+  Integer position = -5;
+  EXPECT_EQ(r.submatch_text(1, 3, &position), "b");
+  EXPECT_EQ(position, 5);
+  EXPECT_EQ(r.submatch_text(1, 1, &position), "b");
+  EXPECT_EQ(position, 3);
+}
+
+TEST_F(RegexObjectTest, PlaylistPatternOnFixturePages) {
+  const Text page =
+      "<li><input value=\"101\" name=\"c\">\r\n<div class=\"column3 nowrap\">"
+      "\r\n 03:10\r\n</div>\r\n"
+      "<INPUT VALUE=\"\"\r\nNAME=\"c\"><DIV CLASS=\"COLUMN3 NOWRAP\">\n " +
+      kZhong + kWen + "\n</div>\n"
+      "<input value=\"lost\" name=\"c\"><div>no third column</div>\n"
+      "<input value=\"" + kZhong + "7\" name=\"c\">\n<div class=\"column3 "
+      "nowrap\"> t </div>";
+  RegexObject r;
+  ASSERT_TRUE(r.create(kPlaylistPattern, page));
+  ASSERT_EQ(r.match_count(), 3);
+  EXPECT_EQ(r.submatch_text(1, 1), "101");
+  EXPECT_EQ(r.submatch_text(2, 1), "");
+  EXPECT_EQ(r.submatch_text(2, 2), kZhong + kWen);
+  // The entry without its column3 part runs on to the next entry's tail.
+  EXPECT_EQ(r.submatch_text(3, 1), "lost");
+  EXPECT_EQ(r.submatch_text(3, 2), "t");
+  Integer position = 0;
+  r.submatch_text(3, 1, &position);
+  EXPECT_EQ(position, static_cast<Integer>(page.find("lost")));
+}
+
+TEST_F(RegexObjectTest, ObjectServicesStayBalanced) {
+  int depth = object_services_depth();
+  {
+    RegexObject r;
+    EXPECT_EQ(object_services_depth(), depth + 1);
+    ASSERT_TRUE(r.create("b", "abc"));
+    std::unique_ptr<RegexObject> c = r.copy();
+    EXPECT_EQ(object_services_depth(), depth + 2);
+    r.destroy();
+    r.destroy();
+    EXPECT_EQ(c->match_text(1), "b");
+    c->destroy();
+    EXPECT_EQ(object_services_depth(), depth);
+  }
+  EXPECT_EQ(object_services_depth(), depth);
+  EXPECT_EQ(automation_late_releases(), 0);
+}
+
+}  // namespace
+}  // namespace zelvora
