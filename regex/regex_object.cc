@@ -2,15 +2,12 @@
 
 #include "platform/codepage.h"
 #include "platform/object_services.h"
+#include "values/quote_placeholder.h"
 #include "values/text.h"
 
 namespace zelvora {
 
 namespace {
-
-// "#引号" in GBK. The header helpers define the same constant; the regular
-// expressions do not depend on the web layer.
-constexpr char kQuotePlaceholder[] = "#\xD2\xFD\xBA\xC5";
 
 // Byte offset in `text` of each UTF-16 unit of `units` (its decoding), and
 // of the end. The decoder turns a two-byte GBK character into one unit, and
@@ -72,7 +69,7 @@ Boolean RegexObject::create(const Text& pattern, const Text& subject,
   expression_.put("Multiline", {multiline.value_or(true)});
   expression_.put("Global", {global.value_or(true)});
   Text effective = quote_placeholder.value_or(false)
-                       ? replace_text(pattern, kQuotePlaceholder, "\"")
+                       ? replace_text(pattern, QUOTE_PLACEHOLDER, "\"")
                        : pattern;
   expression_.put("Pattern", {effective});
   matches_ = expression_.call_object("Execute", {subject_});

@@ -4,13 +4,10 @@
 #ifndef ZELVORA_WEB_HEADER_HELPERS_H_
 #define ZELVORA_WEB_HEADER_HELPERS_H_
 
+#include "values/quote_placeholder.h"
 #include "values/value_types.h"
 
 namespace zelvora {
-
-// "#引号" in GBK. In the delimiters of text_between each occurrence stands for
-// one double quote, so that callers can write delimiters around quoted values.
-inline constexpr char QUOTE_PLACEHOLDER[] = "#\xD2\xFD\xBA\xC5";
 
 // The part of a header line in front of its first colon, trimmed of spaces;
 // empty when the line has no colon.
