@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Runs the benchmark figures and prints one line per figure, "name value
+unit", then the ratios against the goals. Started by scripts/bench, which
+builds the tools and provides an X server; see README.md.
+
+    bench.py BUILD_DIR WORK_DIR
+
+Every comparison runs both sides in this run, on the same input, taking
+turns, several times; the median is reported.
+"""
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+REPEATS = 5
+PYTHON_LIMIT = 10.0  # seconds before Python's re counts as "did not finish"
+BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+LINES = []
+RATIOS = []
+
+
+def figure(name, value, unit):
+    line = f'{name} {value:.3f} {unit}' if isinstance(value, float) else \
+        f'{name} {value} {unit}'
+    LINES.append(line)
+    print(line, flush=True)
+
+
+class MeasuredPopen(subprocess.Popen):
+    """Popen that keeps the child's peak resident size from wait4."""
+    peak_kb = 0
+
+    def _try_wait(self, wait_flags):
+        try:
+            pid, status, usage = os.wait4(self.pid, wait_flags)
+        except ChildProcessError:
+            return self.pid, 0
+        if pid == self.pid:
+            self.peak_kb = usage.ru_maxrss
+        return pid, status
+
+
+def run(command, timeout=None, stdin=None, env=None):
+    """Runs `command` as a child; returns (seconds, stdout, peak RSS in KB),
+    or None when it ran past `timeout`."""
+    start = time.perf_counter()
+    child = MeasuredPopen(command, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, stdin=stdin, env=env)
+    try:
+        out, err = child.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        return None
+    seconds = time.perf_counter() - start
+    if child.returncode != 0:
+        sys.exit(f'bench: {command[0]} failed ({child.returncode}): '
+                 f'{err.decode(errors="replace")[:500]}')
+    return seconds, out, child.peak_kb
+
+
+def median_ms(samples):
+    return statistics.median(samples) * 1000.0
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def load_pages(pages_dir):
+    pages = []
+    with open(os.path.join(pages_dir, 'pages.txt')) as listing:
+        for line in listing:
+            name, kind, size, values = line.split()
+            pages.append({'name': name, 'kind': kind, 'bytes': int(size),
+                          'values': int(values),
+                          'html': os.path.join(pages_dir, name + '.html'),
+                          'expected': read(os.path.join(pages_dir,
+                                                        name + '.expected'))})
+    return pages
+
+
+def extraction_figures(build, pages):
+    """Figure 1 (extraction against the bare scan and Python's re) and
+    figure 4 (peak memory). Returns per-page medians."""
+    extract = os.path.join(build, 'bench', 'extract')
+    bare = os.path.join(build, 'bench', 'bare_scan')
+    report = os.path.join(build, 'bench', 'engine_report')
+    python = [sys.executable, os.path.join(BENCH_DIR, 'python_extract.py')]
+    results = {}
+    for page in pages:
+        name, html = page['name'], page['html']
+        sides = {'extract': [extract, html], 'python_re': python + [html]}
+        if page['kind'] == 'playlist':
+            sides['bare_scan'] = [bare, html]
+        samples = {side: [] for side in sides}
+        peak = 0
+        unfinished = set()
+        for _ in range(REPEATS):
+            for side, command in sides.items():
+                if side in unfinished:
+                    continue
+                limit = PYTHON_LIMIT if side == 'python_re' else 120
+                result = run(command, timeout=limit)
+                if result is None:
+                    unfinished.add(side)
+                    continue
+                seconds, out, peak_kb = result
+                if out != page['expected']:
+                    got = out.count(b'\r\n')
+                    sys.exit(f'bench: {side} on {name} listed {got} values, '
+                             f'not the {page["values"]} known by construction')
+                samples[side].append(seconds)
+                if side == 'extract':
+                    peak = max(peak, peak_kb)
+        megabytes = page['bytes'] / 1e6
+        row = {'megabytes': megabytes, 'peak_kb': peak}
+        for side in sides:
+            if side in unfinished:
+                figure(f'{side}.{name}', f'did-not-finish(>{PYTHON_LIMIT:.0f}s)',
+                       'ms')
+                row[side] = None
+            else:
+                row[side] = median_ms(samples[side])
+                figure(f'{side}.{name}', row[side], 'ms')
+        figure(f'extract_per_mb.{name}', row['extract'] / megabytes, 'ms/MB')
+        figure(f'extract_peak_rss.{name}', peak, 'KB')
+        if os.path.exists(report):
+            engine_figures(report, page)
+        results[name] = row
+    return results
+
+
+def engine_figures(report, page):
+    """What the expression engine did on the page: whether it left the fast
+    path and what each engine's part cost."""
+    out = run([report, page['html']], timeout=120)[1].decode()
+    for line in out.splitlines():
+        key, value, unit = line.split()
+        figure(f'engine_{key}.{page["name"]}', value, unit)
+
+
+class Server:
+    """bench/page_server on loopback serving one file."""
+
+    def __init__(self, build, path):
+        self.child = subprocess.Popen(
+            [os.path.join(build, 'bench', 'page_server'), path],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = self.child.stdout.readline().decode()
+        found = re.search(r'127\.0\.0\.1:(\d+)', line)
+        if not found:
+            sys.exit('bench: the page server did not start')
+        self.address = f'http://127.0.0.1:{found.group(1)}'
+
+    def stop(self):
+        self.child.kill()
+        self.child.wait()
+
+
+def clean_environment(**extra):
+    env = {k: v for k, v in os.environ.items()
+           if k.lower() not in ('http_proxy', 'https_proxy', 'all_proxy',
+                                'no_proxy')}
+    env.update(extra)
+    return env
+
+
+def fetch_figures(build, work):
+    """Figure 2: web_request of a 5 MB page against curl, same address."""
+    fetch = os.path.join(build, 'bench', 'fetch')
+    if not os.path.exists(fetch):
+        figure('web_request_5mb', 'not-built', 'ms')
+        return None
+    path = os.path.join(work, 'five_mb.bin')
+    with open(path, 'wb') as f:
+        block = bytes(range(256)) * 4096  # 1 MiB, zero bytes included
+        f.write(block * 5)
+    server = Server(build, path)
+    address = server.address + '/ajax/playlist/2/bench/1'
+    env = clean_environment()
+    sides = {'web_request_5mb': [fetch, address],
+             'curl_5mb': ['curl', '-s', '-o', '/dev/null', address]}
+    samples = {side: [] for side in sides}
+    try:
+        for _ in range(REPEATS + 2):
+            for side, command in sides.items():
+                samples[side].append(run(command, timeout=60, env=env)[0])
+    finally:
+        server.stop()
+    medians = {side: median_ms(values) for side, values in samples.items()}
+    for side, value in medians.items():
+        figure(side, value, 'ms')
+    return medians
+
+
+def window_figures(build, pages_dir):
+    """Figure 3: appending 20 000 lines into 编辑框2 and a whole click on the
+    20 000-entry page, on the X server that scripts/bench started."""
+    window = os.path.join(build, 'bench', 'window_bench')
+    if not os.path.exists(window) or 'DISPLAY' not in os.environ:
+        figure('click_20000', 'not-run', 'ms')
+        return {}
+    server = Server(build, os.path.join(pages_dir, 'playlist_20000.html'))
+    try:
+        env = clean_environment(http_proxy=server.address, no_proxy='')
+        runs = [run([window, '20000'], timeout=120, env=env)[1].decode()
+                for _ in range(3)]
+    finally:
+        server.stop()
+    values = {}
+    for out in runs:
+        for line in out.splitlines():
+            key, value, unit = line.split()
+            values.setdefault((key, unit), []).append(float(value))
+    medians = {}
+    for (key, unit), samples in values.items():
+        medians[key] = statistics.median(samples)
+        figure(key, medians[key], unit)
+    return medians
+
+
+def ratio(name, value, goal_text, met):
+    line = f'{name} {value:.2f} ratio  goal {goal_text}: ' + \
+        ('met' if met else 'NOT MET')
+    RATIOS.append(line)
+
+
+def main():
+    build, work = sys.argv[1], sys.argv[2]
+    pages_dir = os.path.join(work, 'pages')
+    os.makedirs(pages_dir, exist_ok=True)
+    subprocess.run([os.path.join(build, 'bench', 'pages'), pages_dir],
+                   check=True)
+    pages = load_pages(pages_dir)
+    rows = extraction_figures(build, pages)
+    fetched = fetch_figures(build, work)
+    window = window_figures(build, pages_dir)
+
+    print('\n# ratios (same run, medians)')
+    big = rows['playlist_20000']
+    ratio('extract_vs_bare_scan.playlist_20000', big['extract'] / big['bare_scan'],
+          '<= 1.5', big['extract'] <= 1.5 * big['bare_scan'])
+    if big['python_re']:
+        ratio('python_re_vs_extract.playlist_20000',
+              big['python_re'] / big['extract'], '>= 5',
+              big['python_re'] >= 5 * big['extract'])
+    reference = big['extract'] / big['megabytes']
+    for name, row in rows.items():
+        if name.startswith('playlist'):
+            continue
+        per_mb = row['extract'] / row['megabytes']
+        ratio(f'per_mb_vs_playlist_20000.{name}', per_mb / reference, '<= 1',
+              per_mb <= reference)
+    largest = max(pages, key=lambda p: p['bytes'])
+    for page in (largest, next(p for p in pages
+                               if p['name'] == 'playlist_20000')):
+        row = rows[page['name']]
+        kb = page['bytes'] / 1024
+        ratio(f'peak_rss_vs_page.{page["name"]}', row['peak_kb'] / kb, '< 10',
+              row['peak_kb'] < 10 * kb)
+    if fetched:
+        value = fetched['web_request_5mb'] / fetched['curl_5mb']
+        ratio('web_request_vs_curl_5mb', value, '<= 1.5', value <= 1.5)
+    if 'click_20000' in window:
+        ratio('click_20000_seconds', window['click_20000'] / 1000, '< 0.5',
+              window['click_20000'] < 500)
+    if 'append_last_1000' in window:
+        value = window['append_last_1000'] / window['append_first_1000']
+        ratio('append_last_vs_first_1000', value, '<= 1.5 (linear)',
+              value <= 1.5)
+    for line in RATIOS:
+        print(line)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,57 @@
+// What the expression engine does with the parse pattern on one page: the
+// page goes through the same steps as in the parse command (cut at the
+// first zero byte, read as GBK), then the engine runs the pattern with the
+// options the parse command's defaults give, and this prints its report,
+// one "key value unit" line each.
+//
+//   bench_engine_report PAGE
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/expression_engine.h"
+#include "values/bytes.h"
+
+namespace {
+
+constexpr char16_t kPattern[] =
+    u"value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>";
+
+void print(const char* key, double value, const char* unit) {
+  std::cout << key << ' ' << value << ' ' << unit << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: bench_engine_report PAGE\n";
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  const zelvora::Bytes body((std::istreambuf_iterator<char>(in)), {});
+  const std::u16string subject =
+      zelvora::gbk_to_utf16(zelvora::bytes_to_text(body));
+  zelvora::ExpressionOptions options;
+  options.ignore_case = true;
+  options.multiline = true;
+  options.global = true;
+  const auto expression = zelvora::Expression::compile(kPattern, options);
+  if (!expression) {
+    std::cerr << "bench_engine_report: the pattern does not compile\n";
+    return 1;
+  }
+  const zelvora::RunResult result = expression->run(subject);
+  const zelvora::RunReport& report = result.report;
+  print("run_ok", result.ok, "bool");
+  print("matches", static_cast<double>(result.matches.size()), "count");
+  print("left_fast_path", report.switched, "bool");
+  print("matches_before_switch", report.matches_before_switch, "count");
+  print("backtracking_searches", report.backtracking_searches, "count");
+  print("automaton_searches", report.automaton_searches, "count");
+  print("backtracking_part", report.backtracking_seconds * 1000, "ms");
+  print("automaton_part", report.automaton_seconds * 1000, "ms");
+  return 0;
+}

@@ -1,0 +1,102 @@
+#include "bench/pages.h"
+
+#include <random>
+
+#include "tests/sample_service/playlist_page.h"
+
+namespace zelvora {
+namespace {
+
+constexpr std::size_t kSmallHostile = 1 << 20;
+constexpr std::size_t kLargeHostile = 8 << 20;
+constexpr int kLeadEntries = 300;
+
+// Repeats `make(i)` for i = 0, 1, ... until `page` holds `bytes` bytes.
+template <typename Make>
+void fill(std::string& page, std::size_t bytes, Make make) {
+  for (int i = 0; page.size() < bytes; ++i) page += make(i);
+}
+
+std::string no_tail_entry(int i) {
+  return "<input type=\"checkbox\" value=\"v" + std::to_string(i) +
+         "\" name=\"tracks[]\" />\r\n";
+}
+
+std::string near_miss_entry(int i) {
+  return "<input type=\"checkbox\" value=\"v" + std::to_string(i) +
+         "\" name=\"tracks[]\" /><div class=\"column3 nowrap\">x</div>\r\n";
+}
+
+// The hostile stretch alone, appended to `page` until it is `bytes` long.
+void append_hostile(std::string& page, const std::string& shape,
+                    std::size_t bytes) {
+  if (shape == "no_tail") {
+    fill(page, bytes, no_tail_entry);
+  } else if (shape == "near_miss") {
+    fill(page, bytes, near_miss_entry);
+  } else if (shape == "one_line") {
+    fill(page, bytes, [](int) { return std::string("value=\"a\"x"); });
+  } else if (shape == "open_tail") {
+    page += "<input value=\"open\" name=\"t\" /><div class=\"column3 nowrap\">";
+    if (page.size() < bytes) page.append(bytes - page.size(), ' ');
+  } else if (shape == "random") {
+    std::mt19937 random(20261211);
+    std::uniform_int_distribution<int> byte(1, 255);
+    while (page.size() < bytes) {
+      const char c = static_cast<char>(byte(random));
+      page.push_back(c == '=' ? '>' : c);
+    }
+  }
+}
+
+std::string megabytes(std::size_t bytes) {
+  return std::to_string(bytes >> 20) + "mb";
+}
+
+}  // namespace
+
+BenchPage playlist_bench_page(int entries) {
+  const PlaylistPage page = numbered_playlist("bench", entries);
+  return {"playlist_" + std::to_string(entries), "playlist", page.body,
+          page.values};
+}
+
+BenchPage hostile_bench_page(const std::string& shape, std::size_t bytes,
+                             int lead_entries) {
+  BenchPage page;
+  page.name = shape + "_" + megabytes(bytes);
+  page.kind = "hostile";
+  if (lead_entries > 0) {
+    const PlaylistPage lead = numbered_playlist("lead", lead_entries);
+    page.name += "_after_" + std::to_string(lead_entries);
+    page.body = lead.body;
+    page.values = lead.values;
+  }
+  append_hostile(page.body, shape, bytes);
+  return page;
+}
+
+std::vector<std::string> hostile_shapes() {
+  return {"no_tail", "near_miss", "one_line", "open_tail", "random"};
+}
+
+std::vector<BenchPage> all_bench_pages() {
+  std::vector<BenchPage> pages;
+  for (int entries : {100, 2000, 20000}) {
+    pages.push_back(playlist_bench_page(entries));
+  }
+  for (const std::string& shape : hostile_shapes()) {
+    pages.push_back(hostile_bench_page(shape, kSmallHostile, 0));
+    pages.push_back(hostile_bench_page(shape, kSmallHostile, kLeadEntries));
+    pages.push_back(hostile_bench_page(shape, kLargeHostile, 0));
+  }
+  return pages;
+}
+
+std::string expected_output(const std::vector<std::string>& values) {
+  std::string output;
+  for (const std::string& value : values) output += value + "\r\n";
+  return output;
+}
+
+}  // namespace zelvora

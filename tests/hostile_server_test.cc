@@ -1,0 +1,312 @@
+// web_request against servers that misbehave: each runs on loopback over a
+// raw socket, since a well-behaved HTTP library cannot send what they send.
+// Whatever a server does, the routine returns (within its time-out, where
+// the server stops sending), keeps its memory bounded and does not crash.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/http_request.h"
+#include "values/value_types.h"
+#include "web/web_request.h"
+
+namespace zelvora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A loopback server that hands every connection, once its request head has
+// arrived, to `behaviour` on a thread of its own. Destroying it tells the
+// behaviours to stop and waits for them.
+class RawServer {
+ public:
+  using Behaviour = std::function<void(RawServer& server, int socket)>;
+
+  explicit RawServer(Behaviour behaviour) : behaviour_(std::move(behaviour)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
+                      &size) != 0) {
+      ADD_FAILURE() << "cannot listen on loopback";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { accept_loop(); });
+  }
+
+  ~RawServer() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    ::close(listener_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::thread& connection : connections_) connection.join();
+  }
+
+  Text url(const std::string& path = "/page") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+  bool stopping() const { return stopping_; }
+
+  // Sends all of `bytes`; false once the peer has gone or the server stops.
+  bool send_all(int socket, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size() && !stopping_) {
+      const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent,
+                               MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return sent == bytes.size();
+  }
+
+  // Waits `duration` in small steps; false when the server stops meanwhile.
+  bool pause(std::chrono::milliseconds duration) {
+    for (auto end = Clock::now() + duration; Clock::now() < end;) {
+      if (stopping_) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return !stopping_;
+  }
+
+  int connections() const { return accepted_; }
+
+ private:
+  void accept_loop() {
+    for (;;) {
+      const int socket = ::accept(listener_, nullptr, nullptr);
+      if (socket < 0) return;
+      ++accepted_;
+      std::lock_guard<std::mutex> lock(mutex_);
+      connections_.emplace_back([this, socket] {
+        read_request_head(socket);
+        behaviour_(*this, socket);
+        ::close(socket);
+      });
+    }
+  }
+
+  // Reads up to the blank line that ends the request head.
+  static void read_request_head(int socket) {
+    std::string head;
+    char buffer[1024];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+      const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      head.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  Behaviour behaviour_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> accepted_{0};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<std::thread> connections_;
+};
+
+// The proxy settings of the environment would send loopback requests
+// elsewhere.
+class HostileServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy",
+                             "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"}) {
+      ::unsetenv(name);
+    }
+    register_http_request_class();
+  }
+
+  // web_request with a time-out of `timeout_seconds`; `elapsed` gets how
+  // long it took.
+  static Bytes fetch(const Text& url, Integer timeout_seconds,
+                     Clock::duration& elapsed, Integer* status = nullptr) {
+    WebRequestOptions options;
+    options.timeout_seconds = timeout_seconds;
+    options.status = status;
+    const Clock::time_point start = Clock::now();
+    Bytes body = web_request(url, options);
+    elapsed = Clock::now() - start;
+    return body;
+  }
+};
+
+// Generous: the point is that the call returned at all, not how fast.
+constexpr auto kReturned = 30s;
+
+std::string head_with_length(std::size_t length) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+         std::to_string(length) + "\r\n\r\n";
+}
+
+struct SilentCase {
+  const char* name;
+  RawServer::Behaviour behaviour;
+};
+
+// Servers that stop sending partway: the idle time-out ends the request
+// and the body is empty, as for any failed request.
+TEST_F(HostileServerTest, ServersThatGoQuietTimeOut) {
+  const SilentCase cases[] = {
+      {"trickle from the status line",
+       [](RawServer& server, int socket) {
+         for (char byte : head_with_length(64)) {
+           if (!server.send_all(socket, std::string(1, byte)) ||
+               !server.pause(3000ms)) {
+             return;
+           }
+         }
+       }},
+      {"trickle in the body",
+       [](RawServer& server, int socket) {
+         if (!server.send_all(socket, head_with_length(64))) return;
+         while (server.send_all(socket, "x") && server.pause(3000ms)) {
+         }
+       }},
+      {"stall after the headers",
+       [](RawServer& server, int socket) {
+         if (server.send_all(socket, head_with_length(100))) server.pause(60s);
+       }},
+      {"stall before anything",
+       [](RawServer& server, int) { server.pause(60s); }},
+  };
+  for (const SilentCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    RawServer server(test.behaviour);
+    Clock::duration elapsed{};
+    const Bytes body = fetch(server.url(), 1, elapsed);
+    EXPECT_TRUE(body.empty());
+    EXPECT_LT(elapsed, kReturned);
+  }
+}
+
+// Peak resident memory of this process in KiB.
+long peak_kib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(HostileServerTest, EndlessBodyStopsAtTheCapWithBoundedMemory) {
+  RawServer server([](RawServer& server, int socket) {
+    if (!server.send_all(socket,
+                         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) {
+      return;
+    }
+    const std::string chunk(1 << 16, 'a');
+    while (server.send_all(socket, chunk)) {
+    }
+  });
+  Clock::duration elapsed{};
+  const Bytes body = fetch(server.url(), 2, elapsed);
+  EXPECT_LE(body.size(), std::size_t{256} << 20);
+  EXPECT_LT(elapsed, 120s);
+  // The cap holds 256 MiB; a body that grew without bound would pass 1 GiB.
+  EXPECT_LT(peak_kib(), 1L << 20);
+}
+
+TEST_F(HostileServerTest, RedirectLoopEnds) {
+  RawServer server([](RawServer& server, int socket) {
+    server.send_all(socket,
+                    "HTTP/1.1 302 Found\r\nLocation: /page\r\n"
+                    "Content-Length: 0\r\n\r\n");
+  });
+  Clock::duration elapsed{};
+  const Bytes body = fetch(server.url(), 2, elapsed);
+  EXPECT_TRUE(body.empty());
+  EXPECT_LT(elapsed, kReturned);
+  EXPECT_GT(server.connections(), 1);  // it did follow, and then stopped
+}
+
+TEST_F(HostileServerTest, BrokenResponsesGiveNothing) {
+  for (const char* reply :
+       {"GARBAGE\r\n\r\n<li value=\"x\">", "HTTP/1.1 abc OK\r\n\r\nbody",
+        "HTTP/9.9 200\r\nContent-Length: 4\r\n\r\nbody",
+        "\x00\x01\x02\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nx",
+        "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx",
+        "HTTP/1.1 200 OK\r\nSet-Cookie a=1\r\nContent-Length: 4\r\n\r\nbody"}) {
+    SCOPED_TRACE(reply);
+    const std::string bytes(reply);
+    RawServer server([bytes](RawServer& server, int socket) {
+      server.send_all(socket, bytes);
+    });
+    Clock::duration elapsed{};
+    const Bytes body = fetch(server.url(), 2, elapsed);
+    EXPECT_TRUE(body.empty());
+    EXPECT_LT(elapsed, kReturned);
+  }
+}
+
+TEST_F(HostileServerTest, LargeAndBinaryBodiesArriveWhole) {
+  std::string binary;
+  for (int i = 0; i < 3 * 256; ++i) binary.push_back(static_cast<char>(i));
+  const std::string large(50u << 20, 'z');
+  for (const std::string* content : std::vector<const std::string*>{&binary, &large}) {
+    RawServer server([content](RawServer& server, int socket) {
+      server.send_all(socket, head_with_length(content->size()) + *content);
+    });
+    Clock::duration elapsed{};
+    Integer status = 0;
+    const Bytes body = fetch(server.url(), 5, elapsed, &status);
+    EXPECT_EQ(status, 200);
+    ASSERT_EQ(body.size(), content->size());
+    EXPECT_TRUE(body == Bytes(content->begin(), content->end()));
+  }
+}
+
+TEST_F(HostileServerTest, MalformedSetCookieLinesAreSurvived) {
+  RawServer server([](RawServer& server, int socket) {
+    server.send_all(socket,
+                    "HTTP/1.1 200 OK\r\n"
+                    "Set-Cookie:\r\n"
+                    "Set-Cookie: ;;;\r\n"
+                    "Set-Cookie: =\r\n"
+                    "Set-Cookie: noequals\r\n"
+                    "Set-Cookie: a=1; a=2;; =deleted; b=deleted\r\n"
+                    "Set-Cookie: \xA1\xA1\xD6=\xFF\x80; path=/\r\n"
+                    "set-cookie:c=3\r\n"
+                    "Set-Cookie: " + std::string(20000, 'k') + "\r\n"
+                    "Content-Length: 4\r\n\r\nbody");
+  });
+  Text request_cookies = "a=0; d=4";
+  Text returned_cookies;
+  Text response_headers;
+  WebRequestOptions options;
+  options.timeout_seconds = 2;
+  options.request_cookies = &request_cookies;
+  options.returned_cookies = &returned_cookies;
+  options.response_headers = &response_headers;
+  const Bytes body = web_request(server.url(), options);
+  EXPECT_EQ(Text(body.begin(), body.end()), "body");
+  // The merge ran and left the same text in both variables, without the
+  // deleted entries.
+  EXPECT_EQ(returned_cookies, request_cookies);
+  EXPECT_EQ(returned_cookies.find("=deleted"), Text::npos);
+  EXPECT_NE(request_cookies.find("d=4"), Text::npos);
+}
+
+}  // namespace
+}  // namespace zelvora
