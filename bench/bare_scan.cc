@@ -6,10 +6,10 @@
 //
 //   bench_bare_scan PAGE
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
+
+#include "bench/read_file.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -26,8 +26,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: bench_bare_scan PAGE\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  const auto read = zelvora::read_whole_file<std::string>(argv[1]);
+  if (!read) {
+    std::cerr << "cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  const std::string& page = *read;
   int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(

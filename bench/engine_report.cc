@@ -5,11 +5,10 @@
 // one "key value unit" line each.
 //
 //   bench_engine_report PAGE
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
+#include "bench/read_file.h"
 #include "platform/codepage.h"
 #include "platform/expression_engine.h"
 #include "values/bytes.h"
@@ -30,8 +29,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: bench_engine_report PAGE\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const zelvora::Bytes body((std::istreambuf_iterator<char>(in)), {});
+  const auto read = zelvora::read_whole_file<zelvora::Bytes>(argv[1]);
+  if (!read) {
+    std::cerr << "cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  const zelvora::Bytes& body = *read;
   const std::u16string subject =
       zelvora::gbk_to_utf16(zelvora::bytes_to_text(body));
   zelvora::ExpressionOptions options;
