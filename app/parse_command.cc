@@ -1,7 +1,41 @@
 #include "app/parse_command.h"
 
-namespace zelvora {
+#include "app/control_text.h"
+#include "regex/regex_object.h"
+#include "values/bytes.h"
+#include "values/text.h"
+#include "web/web_request.h"
 
-void on_parse_clicked() {}
+namespace zelvora {
+namespace {
+
+constexpr std::string_view kSegmentSeparator = "/";
+constexpr std::string_view kFinalSegment = "1";
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+void on_parse_clicked() {
+  write_control_text(Control::kEdit2, Text());
+  const Text identifier = read_control_text(Control::kEdit1);
+  parse_playlist(identifier, Text(kFinalSegment));
+}
+
+void parse_playlist(const Text& play_page_id, const Text& final_segment) {
+  // The expression object begins its object services before web_request
+  // takes its own, so those nest inside.
+  RegexObject expression;
+  const Text address = concat_text(
+      {PLAYLIST_ADDRESS_PREFIX, play_page_id, kSegmentSeparator, final_segment});
+  const Text page = bytes_to_text(web_request(address));
+  // Its result does not matter: without a match collection the count is 0.
+  static_cast<void>(expression.create(Text(PLAYLIST_PATTERN), page));
+  const Integer count = expression.match_count();
+  for (Integer i = 1; i <= count; ++i) {
+    append_control_text(Control::kEdit2,
+                        concat_text({expression.submatch_text(i, 1), kLineEnd}));
+  }
+  expression.destroy();
+}
 
 }  // namespace zelvora

@@ -1,12 +1,36 @@
-// The parse command run by a click on 按钮1.
+// The parse command run by a click on 按钮1: fetches the service's playlist
+// page for the identifier in 编辑框1 and lists the value of every track entry
+// in 编辑框2, one per line.
 #ifndef ZELVORA_APP_PARSE_COMMAND_H_
 #define ZELVORA_APP_PARSE_COMMAND_H_
 
+#include <string_view>
+
+#include "values/value_types.h"
+
 namespace zelvora {
 
-// Click handler of 按钮1: runs the parse command on the main window's
-// controls through the control operations of app/control_text.h.
+// The start of every playlist address; the identifier, "/" and the last
+// path segment follow it.
+inline constexpr std::string_view PLAYLIST_ADDRESS_PREFIX =
+    "http://www.zelvora.com/ajax/playlist/2/";
+
+// Picks one track entry out of the playlist mark-up: group 1 is the entry's
+// value attribute (the text that is listed), group 2 its title cell.
+inline constexpr std::string_view PLAYLIST_PATTERN =
+    R"pattern(value="(.*?)"\s+name[\s\S]*?column3 nowrap">\s+(.*?)\s+</div>)pattern";
+
+// Click handler of 按钮1: empties 编辑框2, then runs parse_playlist with the
+// text of 编辑框1 and the last path segment "1". 编辑框3 is not read.
 void on_parse_clicked();
+
+// Fetches PLAYLIST_ADDRESS_PREFIX + play_page_id + "/" + final_segment (the
+// identifier unchanged: neither trimmed nor escaped) with web_request's
+// defaults, searches the body up to its first zero byte with
+// PLAYLIST_PATTERN (case ignored, every match) and appends group 1 of each
+// match and CR LF to 编辑框2, in page order. A failed request or a page
+// without entries appends nothing; the response status is not looked at.
+void parse_playlist(const Text& play_page_id, const Text& final_segment);
 
 }  // namespace zelvora
 

@@ -1,13 +1,16 @@
 #include "app/start_up.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <string>
 
 #include "app/main_window.h"
 #include "platform/display.h"
+#include "platform/http_request.h"
 #include "platform/object_services.h"
+#include "platform/regexp_object.h"
 
 namespace zelvora {
 
@@ -20,7 +23,12 @@ int run_zelvora(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  // The icon built into the program (app/zelvora.png), for the window too.
+  application.setWindowIcon(QIcon(QStringLiteral(":/zelvora.png")));
   OleInitialize();
+  // The automation classes that the parse command creates by name.
+  register_http_request_class();
+  register_regexp_class();
   MainWindow window;
   window.show();
   on_main_window_created();

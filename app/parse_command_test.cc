@@ -1,0 +1,229 @@
+// The parse command in process: a shown main window whose 按钮1 is clicked
+// through the toolkit, the real HTTP and expression objects, and a recording
+// server on loopback that the HTTP object reaches as its proxy, standing in
+// for the service.
+#include "app/parse_command.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QTest>
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/control_text.h"
+#include "app/window_test_support.h"
+#include "platform/codepage.h"
+#include "platform/http_request.h"
+#include "platform/regexp_object.h"
+#include "tests/sample_service/playlist_page.h"
+#include "tests/support/recording_server.h"
+#include "values/text.h"
+
+namespace zelvora {
+namespace {
+
+using test_support::RecordedRequest;
+using test_support::RecordingServer;
+
+Text gbk(std::u16string_view text) { return utf16_to_gbk(text); }
+
+// The text 编辑框2 should hold for `values`: each value and CR LF.
+Text listing(const std::vector<std::string>& values) {
+  Text text;
+  for (const std::string& value : values) text += value + "\r\n";
+  return text;
+}
+
+// `target` with the hex digits of its percent escapes in upper case: either
+// case is the same address.
+std::string upper_escapes(std::string target) {
+  for (size_t i = target.find('%'); i != std::string::npos;
+       i = target.find('%', i + 1)) {
+    for (size_t k = i + 1; k < target.size() && k <= i + 2; ++k) {
+      target[k] = static_cast<char>(
+          std::toupper(static_cast<unsigned char>(target[k])));
+    }
+  }
+  return target;
+}
+
+// A loopback port with nothing listening on it.
+int closed_port() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+void use_proxy(const std::string& authority) {
+  test_support::neutralise_proxy_environment();
+  setenv("http_proxy", ("http://" + authority).c_str(), 1);
+  setenv("no_proxy", "", 1);
+  setenv("NO_PROXY", "", 1);
+}
+
+// A shown main window; the command does not need it painted, so unlike the
+// window tests this does not wait for the window to be exposed.
+class ParseCommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!window_tests_have_display())
+      GTEST_SKIP() << display_problem()
+                   << " (scripts/test runs these tests on its own X server)";
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    register_http_request_class();
+    register_regexp_class();
+    use_proxy(server_.authority());
+    serve(200, "");
+  }
+
+  // What the service answers from now on.
+  void serve(int status, const std::string& body) {
+    server_.on_any([status, body](const httplib::Request&,
+                                  httplib::Response& response) {
+      response.status = status;
+      response.set_content(body, "text/html; charset=gbk");
+    });
+  }
+  void serve(const PlaylistPage& page) { serve(page.status, page.body); }
+
+  void click() {
+    QTest::mouseClick(window_->control(Control::kButton1), Qt::LeftButton);
+  }
+
+  Text listed() { return read_control_text(Control::kEdit2); }
+
+  std::unique_ptr<MainWindow> window_;
+  RecordingServer server_;
+};
+
+struct PageCase {
+  const char* name;
+  PlaylistPage page;
+};
+
+PlaylistPage page_of(int status, std::vector<std::string> values,
+                     const std::string& body) {
+  PlaylistPage page;
+  page.status = status;
+  page.values = std::move(values);
+  page.body = body;
+  return page;
+}
+
+std::vector<PageCase> page_cases() {
+  const std::string title = gbk(u"第1集");
+  const std::string a = playlist_entry("/audio/a.m4a", title);
+  const std::string b = playlist_entry("/audio/b.m4a", title);
+  // Attribute name and title cell in other cases of letters; the pattern
+  // ignores case.
+  const std::string shouting =
+      "<INPUT VALUE=\"/audio/C.M4A\"\r\n NAME=\"tracks[]\" />\r\n"
+      "<DIV CLASS=\"COLUMN3 NOWRAP\">\r\n  X\r\n</DIV>\r\n";
+  const std::string chinese = gbk(u"第一集.m4a");
+  return {
+      {"three_in_page_order", numbered_playlist("book", 3)},
+      {"repeats_kept", page_of(200, {"/audio/a.m4a", "/audio/b.m4a",
+                                     "/audio/a.m4a"},
+                               playlist_document(a + b + a))},
+      {"empty_value_is_an_empty_line", sample_playlist_page("blank")},
+      {"gbk_value_unchanged",
+       page_of(200, {chinese}, playlist_document(playlist_entry(chinese, title)))},
+      {"any_case", page_of(200, {"/audio/a.m4a", "/audio/C.M4A"},
+                           playlist_document(a + shouting))},
+      {"no_entries", sample_playlist_page("empty")},
+      {"stops_at_zero_byte", sample_playlist_page("zero")},
+      {"error_status_still_listed", sample_playlist_page("error")},
+      {"not_a_playlist", page_of(404, {}, "<html>Not Found</html>")},
+  };
+}
+
+TEST_F(ParseCommandTest, ListsTheValueOfEveryEntryOnePerLine) {
+  for (const PageCase& c : page_cases()) {
+    SCOPED_TRACE(c.name);
+    serve(c.page);
+    click();
+    EXPECT_EQ(listed(), listing(c.page.values));
+  }
+}
+
+TEST_F(ParseCommandTest, SendsOneGetForThePlaylistAddress) {
+  struct Case {
+    const char* name;
+    Text identifier;
+    bool keep_initial_text;  // leave 编辑框1 as the window opened (first)
+    std::string target;      // proxy form: the whole address
+  };
+  const std::string prefix = "http://www.zelvora.com/ajax/playlist/2/";
+  const Case cases[] = {
+      {"initial_text", gbk(u"播放页ID"), true,
+       prefix + "%E6%92%AD%E6%94%BE%E9%A1%B5ID/1"},
+      {"typed", "book-7", false, prefix + "book-7/1"},
+      {"empty", "", false, prefix + "/1"},
+      {"spaces_and_slashes_unchanged", " a b/c ", false,
+       prefix + "%20a%20b/c%20/1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.keep_initial_text) write_control_text(Control::kEdit1, c.identifier);
+    ASSERT_EQ(read_control_text(Control::kEdit1), c.identifier);
+    // Whatever 编辑框3 holds, the last segment stays "1".
+    write_control_text(Control::kEdit3, "7");
+    const size_t before = server_.requests().size();
+    click();
+    const std::vector<RecordedRequest> requests = server_.requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const RecordedRequest& request = requests.back();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(upper_escapes(request.target), c.target);
+    EXPECT_EQ(request.header("Host"), "www.zelvora.com");
+    EXPECT_EQ(request.header("Accept"), "*/*");
+    EXPECT_EQ(request.header("Referer"),
+              concat_text({PLAYLIST_ADDRESS_PREFIX, c.identifier, "/1"}));
+    EXPECT_EQ(request.header("Accept-Language"), "zh-cn");
+    EXPECT_EQ(request.header("User-Agent"),
+              "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+    EXPECT_TRUE(request.body.empty());
+  }
+}
+
+TEST_F(ParseCommandTest, SecondClickReplacesTheListAndTypedText) {
+  serve(numbered_playlist("first", 3));
+  click();
+  ASSERT_EQ(listed(), listing(numbered_playlist("first", 3).values));
+  // What the user typed into the output box goes too.
+  append_control_text(Control::kEdit2, "typed by hand");
+  serve(numbered_playlist("second", 1));
+  click();
+  EXPECT_EQ(listed(), listing(numbered_playlist("second", 1).values));
+}
+
+TEST_F(ParseCommandTest, UnreachableServiceLeavesTheBoxEmpty) {
+  write_control_text(Control::kEdit2, "left from before");
+  use_proxy("127.0.0.1:" + std::to_string(closed_port()));
+  click();
+  EXPECT_EQ(listed(), "");
+  // The window goes on working: the next click reaches a service again.
+  use_proxy(server_.authority());
+  serve(numbered_playlist("again", 2));
+  click();
+  EXPECT_EQ(listed(), listing(numbered_playlist("again", 2).values));
+}
+
+}  // namespace
+}  // namespace zelvora
