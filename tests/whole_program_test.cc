@@ -1,0 +1,449 @@
+// The built zelvora program driven from outside, as a person would: it runs
+// on an X server of its own (Xvfb with openbox) with its proxy pointing at a
+// recording server on loopback that stands in for the service; xdotool types
+// and clicks, and 编辑框2 is read back through the clipboard.
+//
+// Every test starts a private X server, so that other window tests running
+// at the same time on the shared display cannot cover the window or take
+// the keyboard focus. The tests skip when Xvfb, openbox, xdotool or xclip is
+// missing (scripts/common.sh installs them).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "tests/sample_service/playlist_page.h"
+#include "tests/support/recording_server.h"
+
+extern char** environ;
+
+namespace zelvora {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test_support::RecordingServer;
+
+constexpr const char* kWindowTitle = "Zelvora- 有声音频解析";
+// What the clipboard holds before 编辑框2 is copied into it.
+constexpr const char* kSentinel = "clipboard-not-yet-copied";
+
+// Client-area points inside the controls (their rectangles are fixed).
+struct Point {
+  int x, y;
+};
+constexpr Point kEdit1{112, 40};   // 编辑框1: 72,24 80x32
+constexpr Point kButton1{392, 39}; // 按钮1: 352,23 80x32
+constexpr Point kEdit2{244, 300};  // 编辑框2: 0,72 488x344
+
+// ---- processes ----
+
+// Runs `command` through /bin/sh and returns what it printed; `status`
+// receives the exit status.
+std::string shell(const std::string& command, int* status = nullptr) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    output.append(buffer, got);
+  }
+  const int result = pclose(pipe);
+  if (status != nullptr) {
+    *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  }
+  return output;
+}
+
+bool have_program(const char* name) {
+  int status = 0;
+  shell(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+// The environment of this process with every variable named in `drop`
+// left out and `add` ("NAME=value") added.
+std::vector<std::string> environment(const std::vector<std::string>& drop,
+                                     const std::vector<std::string>& add) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string line = *entry;
+    const std::string name = line.substr(0, line.find('='));
+    bool dropped = false;
+    for (const std::string& d : drop) dropped = dropped || d == name;
+    if (!dropped) result.push_back(line);
+  }
+  result.insert(result.end(), add.begin(), add.end());
+  return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (std::string& s : strings) result.push_back(s.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// A child process that this test started; ended and reaped when the holder
+// goes, unless it already ended.
+class Child {
+ public:
+  Child() = default;
+  // Starts `argv` with `env`; with `quiet` its output goes to /dev/null.
+  // It inherits this process's descriptors that are not close-on-exec.
+  Child(std::vector<std::string> argv, std::vector<std::string> env,
+        bool quiet) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> vars = pointers(env);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(),
+                     vars.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() { end(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  Child& operator=(Child&& other) noexcept {
+    end();
+    pid_ = other.pid_;
+    other.pid_ = -1;
+    return *this;
+  }
+
+  pid_t pid() const { return pid_; }
+  bool started() const { return pid_ > 0; }
+
+  // The wait status once the process ended within `limit`; nothing if it
+  // is still running then.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      if (Clock::now() > deadline) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void end() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!wait_for_exit(3s)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+};
+
+// ---- a private X server ----
+
+// Xvfb on a display number it picks itself, with openbox managing it.
+// While it runs, DISPLAY names it, for this process and what it starts.
+class XSession {
+ public:
+  explicit XSession(const std::string& size) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    fcntl(fds[1], F_SETFD, 0);  // the write end goes to Xvfb
+    // Xvfb writes the display number it took to the descriptor it is given.
+    xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                   "0", size + "x24", "-nolisten", "tcp"},
+                  environment({}, {}), true);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    openbox_ = Child({"openbox"}, environment({}, {}), true);
+    // openbox names itself on the root window before it handles windows
+    // being mapped (a window mapped then is left unmapped); the client list
+    // appears once it does.
+    for (int i = 0; i < 100; ++i) {
+      if (shell("xprop -root _NET_CLIENT_LIST 2>/dev/null")
+              .find("window id") != std::string::npos) {
+        ready_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  bool ready() const { return ready_; }
+  const std::string& display() const { return display_; }
+
+ private:
+  Child xvfb_;
+  Child openbox_;
+  std::string display_;
+  bool ready_ = false;
+};
+
+// ---- the program and its window ----
+
+std::string gbk_of_utf8(const std::string& utf8) {
+  iconv_t convert = iconv_open("GBK", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in_ptr = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* out_ptr = out.data();
+  size_t out_left = out.size();
+  const size_t done = iconv(convert, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(convert);
+  if (done == static_cast<size_t>(-1)) return "(not GBK: " + utf8 + ")";
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// A loopback port with nothing listening on it.
+int closed_port() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+// The zelvora program, started with its proxy at `proxy` (host:port) and
+// every other proxy setting taken away.
+class Program {
+ public:
+  explicit Program(const std::string& proxy)
+      : child_({ZELVORA_PROGRAM},
+               environment({"http_proxy", "HTTP_PROXY", "https_proxy",
+                            "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                            "no_proxy", "NO_PROXY"},
+                           {"http_proxy=http://" + proxy, "no_proxy="}),
+               false) {
+    // Polling: `xdotool search --sync` was seen to hang.
+    for (int i = 0; i < 200 && child_.started() && window_.empty(); ++i) {
+      const std::string found = shell(
+          "xdotool search --all --onlyvisible --pid " +
+          std::to_string(child_.pid()) + " --name '" + kWindowTitle +
+          "' 2>/dev/null");
+      window_ = found.substr(0, found.find('\n'));
+      if (window_.empty()) std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  bool has_window() const { return !window_.empty(); }
+  const std::string& window() const { return window_; }
+  Child& child() { return child_; }
+
+  void click(Point at) {
+    xdotool("mousemove --window " + window_ + " " + std::to_string(at.x) +
+            " " + std::to_string(at.y) + " click 1");
+  }
+  void keys(const std::string& keys) { xdotool("key --clearmodifiers " + keys); }
+  void type(const std::string& text) { xdotool("type '" + text + "'"); }
+
+  // Replaces the text of 编辑框1 as a person would: select all, type.
+  void enter_identifier(const std::string& text) {
+    click(kEdit1);
+    keys("ctrl+a");
+    type(text);
+  }
+
+  // 编辑框2's text, copied with ctrl+a ctrl+c and read from the clipboard,
+  // back in GBK. Waits while the program is busy (the copy happens once it
+  // returns to its loop); nullopt when it never copied.
+  std::optional<std::string> output_box_text() {
+    shell(std::string("printf %s ") + kSentinel +
+          " | xclip -selection clipboard -i >/dev/null 2>&1");
+    click(kEdit2);
+    keys("ctrl+a ctrl+c");
+    const auto deadline = Clock::now() + 40s;
+    while (Clock::now() < deadline) {
+      const std::string copied =
+          shell("xclip -o -selection clipboard 2>/dev/null");
+      if (!copied.empty() && copied != kSentinel) return gbk_of_utf8(copied);
+      std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+  }
+
+  // The outer frame: left, top, width, height (from the window manager's
+  // frame extents around the client area).
+  std::vector<int> frame() {
+    int x = 0, y = 0, width = 0, height = 0;
+    const std::string info = shell("xwininfo -id " + window_);
+    sscanf(info.c_str() + info.find("Absolute upper-left X:"),
+           "Absolute upper-left X: %d", &x);
+    sscanf(info.c_str() + info.find("Absolute upper-left Y:"),
+           "Absolute upper-left Y: %d", &y);
+    sscanf(info.c_str() + info.find("Width:"), "Width: %d", &width);
+    sscanf(info.c_str() + info.find("Height:"), "Height: %d", &height);
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const std::string extents =
+        shell("xprop -id " + window_ + " _NET_FRAME_EXTENTS");
+    const size_t equals = extents.find('=');
+    if (equals == std::string::npos) return {};
+    sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right,
+           &top, &bottom);
+    return {x - left, y - top, width + left + right, height + top + bottom};
+  }
+
+ private:
+  void xdotool(const std::string& arguments) {
+    shell("xdotool " + arguments + " >/dev/null 2>&1");
+  }
+
+  Child child_;
+  std::string window_;
+};
+
+// What 编辑框2 shows for `values` once copied: one line each, ended.
+std::string lines(const std::vector<std::string>& values) {
+  std::string text;
+  for (const std::string& value : values) text += value + "\n";
+  return text;
+}
+
+class WholeProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xclip", "xprop",
+                             "xwininfo"}) {
+      if (!have_program(tool)) {
+        GTEST_SKIP() << tool << " is missing; scripts/test installs it";
+      }
+    }
+    session_.emplace(screen_size());
+    ASSERT_TRUE(session_->ready()) << "no private X server with openbox";
+  }
+
+  virtual std::string screen_size() const { return "1280x1024"; }
+
+  void serve(const PlaylistPage& page) {
+    server_.on_any([page](const httplib::Request&, httplib::Response& response) {
+      response.status = page.status;
+      response.set_content(page.body, "text/html; charset=gbk");
+    });
+  }
+
+  RecordingServer server_;
+  std::optional<XSession> session_;
+};
+
+TEST_F(WholeProgramTest, ListsTheServiceValuesForTheTypedIdentifier) {
+  const std::string chinese = utf16_to_gbk(u"第一集");
+  PlaylistPage page = numbered_playlist("book-7", 3);
+  page.body += playlist_document(playlist_entry(chinese, "x") +
+                                 playlist_entry("", "y"));
+  page.values.push_back(chinese);
+  page.values.push_back("");
+  serve(page);
+  Program program(server_.authority());
+  ASSERT_TRUE(program.has_window());
+
+  program.click(kEdit2);
+  program.type("stale");
+  program.enter_identifier("book-7");
+  program.click(kButton1);
+  EXPECT_EQ(program.output_box_text(), lines(page.values));
+
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target,
+            "http://www.zelvora.com/ajax/playlist/2/book-7/1");
+  EXPECT_EQ(requests[0].header("Host"), "www.zelvora.com");
+}
+
+// A failed request leaves 编辑框2 empty (what was typed there before the
+// click is gone), and the window takes input again afterwards: text typed
+// into the box after the click is all it holds.
+TEST_F(WholeProgramTest, UnreachableServiceLeavesTheBoxEmpty) {
+  Program program("127.0.0.1:" + std::to_string(closed_port()));
+  ASSERT_TRUE(program.has_window());
+  program.click(kEdit2);
+  program.type("stale");
+  program.click(kButton1);
+  program.click(kEdit2);
+  program.type("after");
+  EXPECT_EQ(program.output_box_text(), "after");
+}
+
+TEST_F(WholeProgramTest, SilentServiceLeavesTheBoxEmptyAfterTheTimeOut) {
+  server_.on_any([this](const httplib::Request&, httplib::Response& response) {
+    server_.stall(60s);
+    response.set_content(numbered_playlist("late", 2).body, "text/html");
+  });
+  Program program(server_.authority());
+  ASSERT_TRUE(program.has_window());
+  program.click(kEdit2);
+  program.type("stale");
+  program.click(kButton1);
+  // Queued while the program waits for the answer; handled once it gives up.
+  program.click(kEdit2);
+  program.type("after");
+  EXPECT_EQ(program.output_box_text(), "after");
+  EXPECT_EQ(server_.requests().size(), 0u) << "the request was answered";
+}
+
+class OtherScreenTest : public WholeProgramTest {
+ protected:
+  std::string screen_size() const override { return "1024x768"; }
+};
+
+TEST_F(OtherScreenTest, FrameIsCentredAndClosingEndsWithStatusZero) {
+  Program program("127.0.0.1:" + std::to_string(closed_port()));
+  ASSERT_TRUE(program.has_window());
+  const std::vector<int> expected = {(1024 - 493) / 2, (768 - 446) / 2, 493,
+                                     446};
+  // The window manager frames the window shortly after it is mapped.
+  std::vector<int> frame;
+  for (int i = 0; i < 100 && frame != expected; ++i) {
+    std::this_thread::sleep_for(50ms);
+    frame = program.frame();
+  }
+  EXPECT_EQ(frame, expected) << "left, top, width, height";
+
+  shell("xdotool windowactivate " + program.window() + " >/dev/null 2>&1");
+  shell("xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1");
+  const std::optional<int> status = program.child().wait_for_exit(10s);
+  ASSERT_TRUE(status.has_value()) << "still running after alt+F4";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+}  // namespace
+}  // namespace zelvora
