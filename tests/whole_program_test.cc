@@ -15,7 +15,6 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
@@ -424,7 +423,7 @@ class OtherScreenTest : public WholeProgramTest {
   std::string screen_size() const override { return "1024x768"; }
 };
 
-TEST_F(OtherScreenTest, FrameIsCentredAndClosingEndsWithStatusZero) {
+TEST_F(OtherScreenTest, FrameIsCentredWithTheIconAndClosingEndsWithStatusZero) {
   Program program("127.0.0.1:" + std::to_string(closed_port()));
   ASSERT_TRUE(program.has_window());
   const std::vector<int> expected = {(1024 - 493) / 2, (768 - 446) / 2, 493,
@@ -436,6 +435,10 @@ TEST_F(OtherScreenTest, FrameIsCentredAndClosingEndsWithStatusZero) {
     frame = program.frame();
   }
   EXPECT_EQ(frame, expected) << "left, top, width, height";
+  // The icon built into the program, app/zelvora.png, is the window's.
+  EXPECT_NE(shell("xprop -id " + program.window() + " _NET_WM_ICON")
+                .find("Icon (64 x 64)"),
+            std::string::npos);
 
   shell("xdotool windowactivate " + program.window() + " >/dev/null 2>&1");
   shell("xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1");
