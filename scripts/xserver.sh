@@ -20,9 +20,11 @@ start_xserver() {
       export DISPLAY=":$n"
       openbox >/dev/null 2>&1 &
       ZELVORA_WM_PID=$!
-      # Wait until the window manager has taken the screen.
-      for i in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+      # Wait until the window manager manages windows: it announces itself
+      # (_NET_SUPPORTING_WM_CHECK) a moment before it publishes its client
+      # list, and a window mapped in between may never be shown.
+      for i in $(seq 100); do
+        xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'WINDOW)' && break
         sleep 0.1
       done
       return 0
