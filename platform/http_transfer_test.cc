@@ -60,6 +60,12 @@ struct MethodCase {
   std::string content_length;  // empty: no Content-Length header
 };
 
+// Keeps test listings readable: the case's method and body size, not a dump
+// of its bytes.
+void PrintTo(const MethodCase& c, std::ostream* out) {
+  *out << c.method << " with " << c.body.size() << " body bytes";
+}
+
 class TransferMethodTest : public HttpTransferTest,
                            public ::testing::WithParamInterface<MethodCase> {};
 
