@@ -217,6 +217,9 @@ def window_figures(build, pages_dir):
         for line in out.splitlines():
             key, value, unit = line.split()
             values.setdefault((key, unit), []).append(float(value))
+    lines = values.get(('click_lines', 'count'), [0])
+    if min(lines) != 20000:
+        sys.exit(f'bench: the click listed {min(lines):.0f} lines, not 20000')
     medians = {}
     for (key, unit), samples in values.items():
         medians[key] = statistics.median(samples)

@@ -17,7 +17,9 @@
 #include "app/control_text.h"
 #include "app/main_window.h"
 #include "app/parse_command.h"
+#include "platform/http_request.h"
 #include "platform/object_services.h"
+#include "platform/regexp_object.h"
 
 namespace {
 
@@ -48,7 +50,10 @@ std::size_t count_lines(const zelvora::Text& text) {
 int main(int argc, char** argv) {
   const int lines = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 20000;
   QApplication application(argc, argv);
+  // As the tool's start-up does.
   zelvora::OleInitialize();
+  zelvora::register_http_request_class();
+  zelvora::register_regexp_class();
   zelvora::MainWindow window;
   window.show();
   settle();
