@@ -11,6 +11,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstddef>
@@ -74,11 +75,17 @@ size_t end_of_gbk_run(std::string_view gbk, size_t begin) {
   return k;
 }
 
+// Room for one call of iconv. Each call writes into this fixed buffer and
+// the caller appends what came out, so a run with many bad bytes costs time
+// linear in its length: no call prepares room for the whole rest of the run.
+constexpr size_t kChunkBytes = 4096;
+
 // Appends the decoding of a run of GBK bytes. A sequence iconv rejects, or
 // one cut off at the end, becomes one U+FFFD and decoding goes on with the
 // byte after its first byte.
 void decode_run(std::string_view run, std::u16string& out) {
   Converter& converter = decoder();
+  char16_t chunk[kChunkBytes / sizeof(char16_t)];
   size_t pos = 0;
   while (pos < run.size()) {
     if (!converter.valid()) {
@@ -86,20 +93,16 @@ void decode_run(std::string_view run, std::u16string& out) {
       ++pos;
       continue;
     }
-    // GBK never gives more UTF-16 units than it reads bytes.
     size_t in_left = run.size() - pos;
-    const size_t old_size = out.size();
-    out.resize(old_size + in_left);
     char* in = const_cast<char*>(run.data() + pos);
-    char* out_ptr = reinterpret_cast<char*>(out.data() + old_size);
-    size_t out_left = in_left * sizeof(char16_t);
+    char* out_ptr = reinterpret_cast<char*>(chunk);
+    size_t out_left = sizeof chunk;
     const int error = converter.convert(&in, &in_left, &out_ptr, &out_left);
-    const size_t produced = (run.size() - pos) - out_left / sizeof(char16_t);
-    out.resize(old_size + produced);
+    out.append(chunk, (sizeof chunk - out_left) / sizeof(char16_t));
     pos = run.size() - in_left;
     if (error == 0) break;
-    // EILSEQ, or EINVAL for a lead byte at the end; the room given above
-    // rules out E2BIG.
+    if (error == E2BIG) continue;  // the chunk is full: go on converting
+    // EILSEQ, or EINVAL for a lead byte at the end.
     out.push_back(kReplacement);
     ++pos;
   }
@@ -125,33 +128,50 @@ size_t character_units(std::u16string_view run, size_t pos) {
   return 1;
 }
 
-// Appends the encoding of a run of non-ASCII UTF-16 units. A character GBK
-// lacks, or a lone surrogate, becomes "?".
-void encode_run(std::u16string_view run, std::string& out) {
+// Appends the encoding of a slice of non-ASCII UTF-16 units. A character
+// GBK lacks, or a lone surrogate, becomes "?".
+void encode_slice(std::u16string_view slice, std::string& out) {
   Converter& converter = encoder();
+  char chunk[kChunkBytes];
   size_t pos = 0;
-  while (pos < run.size()) {
+  while (pos < slice.size()) {
     if (!converter.valid()) {
       out.push_back('?');
-      pos += character_units(run, pos);
+      pos += character_units(slice, pos);
       continue;
     }
-    // A GBK character takes at most two bytes per UTF-16 unit.
-    size_t in_left = (run.size() - pos) * sizeof(char16_t);
-    const size_t old_size = out.size();
-    const size_t room = in_left;
-    out.resize(old_size + room);
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(run.data() + pos));
-    char* out_ptr = out.data() + old_size;
-    size_t out_left = room;
+    size_t in_left = (slice.size() - pos) * sizeof(char16_t);
+    char* in =
+        reinterpret_cast<char*>(const_cast<char16_t*>(slice.data() + pos));
+    char* out_ptr = chunk;
+    size_t out_left = sizeof chunk;
     const int error = converter.convert(&in, &in_left, &out_ptr, &out_left);
-    out.resize(old_size + (room - out_left));
-    pos = run.size() - in_left / sizeof(char16_t);
+    out.append(chunk, sizeof chunk - out_left);
+    pos = slice.size() - in_left / sizeof(char16_t);
     if (error == 0) break;
+    if (error == E2BIG) continue;  // the chunk is full: go on converting
     // EILSEQ for an unmappable character or a lone surrogate, EINVAL for a
-    // high surrogate at the end; the room given above rules out E2BIG.
+    // high surrogate at the end.
     out.push_back('?');
-    pos += character_units(run, pos);
+    pos += character_units(slice, pos);
+  }
+}
+
+// Units handed to one encoding slice. When iconv meets a character GBK
+// lacks, it converts up to several thousand units of its input again to
+// find where it stopped, so each "?" costs time in proportion to the input
+// of that call; short slices keep a text full of such characters fast.
+constexpr size_t kSliceUnits = 256;
+
+// Appends the encoding of a run of non-ASCII UTF-16 units, slice by slice.
+// A slice never ends between the two units of a surrogate pair.
+void encode_run(std::u16string_view run, std::string& out) {
+  size_t begin = 0;
+  while (begin < run.size()) {
+    size_t end = std::min(run.size(), begin + kSliceUnits);
+    if (end < run.size() && is_high_surrogate(run[end - 1])) ++end;
+    encode_slice(run.substr(begin, end - begin), out);
+    begin = end;
   }
 }
 

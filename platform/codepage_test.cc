@@ -59,6 +59,9 @@ TEST(CodepageTest, InvalidSequencesBecomeOneReplacementAndDecodingGoesOn) {
       {kChineseGbk + "\xFF" + kChineseGbk, kChineseUtf16 + u"\uFFFD" +
                                                kChineseUtf16},
       {"\xFF\xFF\xFF", u"\uFFFD\uFFFD\uFFFD"},
+      // A long run of bad bytes: each one replaced, the text behind kept.
+      {std::string(5000, '\xFF') + kChineseGbk + "ok",
+       std::u16string(5000, u'\uFFFD') + kChineseUtf16 + u"ok"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(gbk_to_utf16(c.gbk), c.utf16) << c.gbk;
@@ -90,6 +93,12 @@ TEST(CodepageTest, UnmappableCharactersBecomeQuestionMarks) {
       {u"x\xDC00y", "x?y"},                  // lone low surrogate
       {u"x\xD800", "x?"},                    // high surrogate at the end
       {u"\u4E2D\uAC00\u6587", "\xD6\xD0?\xCE\xC4"},
+      // Long runs are encoded in slices; a surrogate pair across the end of
+      // the first slice (units 256 and 257) is still one character.
+      {std::u16string(255, u'\uAC00') + u"\U0001F600\u4E2D",
+       std::string(256, '?') + "\xD6\xD0"},
+      {std::u16string(3000, u'\uFFFD') + u"\u6587",
+       std::string(3000, '?') + "\xCE\xC4"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utf16_to_gbk(c.utf16), c.gbk);
@@ -117,6 +126,12 @@ TEST(CodepageTest, LongMixedTextRoundTrips) {
   for (int i = 0; i < 5000; ++i) {
     gbk += "<li>" + kChineseGbk + "</li>";
     utf16 += u"<li>" + kChineseUtf16 + u"</li>";
+  }
+  // One run of Chinese with no ASCII in it, longer than any buffer a single
+  // conversion call writes into.
+  for (int i = 0; i < 5000; ++i) {
+    gbk += kChineseGbk;
+    utf16 += kChineseUtf16;
   }
   EXPECT_EQ(gbk_to_utf16(gbk), utf16);
   EXPECT_EQ(utf16_to_gbk(utf16), gbk);
