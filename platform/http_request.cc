@@ -283,7 +283,13 @@ AutomationStatus HttpRequestObject::put_option(Args args, AutomationValue&) {
 
 AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
   if (args.size() > 1) return AutomationStatus::kBadArguments;
-  if (!open_request_) return AutomationStatus::kFailed;
+  if (!open_request_) {
+    // Headers set since the last request were meant for one that never
+    // opened (its Open failed or never came). Keeping them would send them,
+    // a Cookie among them, with whatever the next Open starts.
+    pending_headers_.clear();
+    return AutomationStatus::kFailed;
+  }
   AutomationValue::ByteArray body;
   if (args.size() == 1 && !args[0].is_empty()) {
     if (std::holds_alternative<AutomationValue::ObjectRef>(

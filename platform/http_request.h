@@ -21,7 +21,8 @@
 //   Send([body])  a byte array as it is, any other value as the GBK bytes
 //       of its text. Returns when the response arrived or the request
 //       failed (time-out, no connection, over 256 MiB of body...); a failed
-//       request leaves no response.
+//       request leaves no response. With no request open it fails and drops
+//       the headers kept for the next Open: they belonged to this one.
 //   ResponseBody  the body bytes as a byte array.
 //   GetAllResponseHeaders()  the final response's header lines "Name: value"
 //       joined by CR LF; header values are read as GBK.

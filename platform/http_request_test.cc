@@ -3,7 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/object_services.h"
@@ -151,9 +164,10 @@ TEST_F(HttpRequestTest, HeaderInjectionIsRefusedAndNeverSent) {
   for (const Bad& bad : refused) {
     EXPECT_FALSE(call("SetRequestHeader", {bad.name, bad.value})) << bad.name;
   }
-  // A zero inside a string argument cannot pass either.
+  // A zero inside a string argument, name or value, cannot pass either.
   const AutomationValue with_zero(std::u16string(u"1\0X-Injected: 1", 15));
   EXPECT_FALSE(call("SetRequestHeader", {"X-A", with_zero}));
+  EXPECT_FALSE(call("SetRequestHeader", {with_zero, "v"}));
   ASSERT_TRUE(call("Send"));
   ASSERT_EQ(received().size(), 1u);
   EXPECT_EQ(received()[0].raw.find("Injected"), std::string::npos);
@@ -176,6 +190,21 @@ TEST_F(HttpRequestTest, HeaderSetBeforeOpenBelongsToTheNextRequestOnly) {
   EXPECT_EQ(got[0].header("X-Early"), "1");
   EXPECT_THAT(got[1].header_values("Proxy-Authorization"), IsEmpty());
   EXPECT_THAT(got[1].header_values("X-Early"), IsEmpty());
+}
+
+// The headers of a call whose Open was refused must not ride along with the
+// next request the object sends, while headers set before a good Open do.
+TEST_F(HttpRequestTest, HeadersOfARefusedOpenAreDroppedBySend) {
+  ASSERT_TRUE(call("SetRequestHeader", {"X-Before-Bad", "1"}));
+  EXPECT_FALSE(call("Open", {"GET", "ftp://127.0.0.1/x"}));
+  ASSERT_TRUE(call("SetRequestHeader", {"Cookie", "secret=1"}));
+  EXPECT_FALSE(call("Send"));
+  ASSERT_TRUE(call("SetRequestHeader", {"X-Before-Good", "1"}));
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/next")}));
+  ASSERT_TRUE(call("Send"));
+  ASSERT_EQ(received().size(), 1u);
+  EXPECT_THAT(received()[0].header_lines(),
+              ElementsAre("Host: " + server_.authority(), "X-Before-Good: 1"));
 }
 
 TEST_F(HttpRequestTest, ProxyCredentialsDoNotReachAnOriginServer) {
@@ -253,6 +282,22 @@ TEST_F(HttpRequestTest, StalledServerEndsTheRequestAtTheReceiveTimeout) {
   EXPECT_FALSE(call("SetTimeouts", {1000, 1000}));
 }
 
+// 0 and -1 mean no limit, not a limit of nothing: a server that takes a
+// while before it answers is still waited for.
+TEST_F(HttpRequestTest, TimeoutsOfZeroOrMinusOneSetNoLimit) {
+  server_.on("/late", [this](const httplib::Request&, httplib::Response& res) {
+    server_.stall(std::chrono::milliseconds(1200));
+    res.set_content("late", "text/plain");
+  });
+  for (int limit : {0, -1}) {
+    ASSERT_TRUE(call("SetTimeouts", {limit, limit, limit, limit}));
+    ASSERT_TRUE(call("Open", {"GET", server_.url("/late")}));
+    EXPECT_TRUE(call("Send")) << limit;
+    EXPECT_EQ(status(), 200) << limit;
+    EXPECT_EQ(body(), "late") << limit;
+  }
+}
+
 TEST_F(HttpRequestTest, SetProxyChecksItsSetting) {
   EXPECT_FALSE(call("SetProxy", {2}));
   EXPECT_FALSE(call("SetProxy", {2, ""}));
@@ -266,6 +311,116 @@ TEST_F(HttpRequestTest, UnknownMembersFail) {
   reset_automation_error();
   request_.get_real("NoSuchProperty");
   EXPECT_EQ(last_automation_error(), AutomationError::kUnknownMember);
+}
+
+// An HTTPS server on 127.0.0.1 with a self-signed certificate for another
+// host name, run as a child process by the openssl tool: a certificate that
+// fails both the chain check and the name check.
+class UntrustedTlsServer {
+ public:
+  UntrustedTlsServer() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zelvora_tls_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    key_ = (dir_ / "key.pem").string();
+    certificate_ = (dir_ / "cert.pem").string();
+    const std::string make_certificate =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+        "-nodes -days 2 -subj /CN=wrong.invalid -keyout '" + key_ +
+        "' -out '" + certificate_ + "' >/dev/null 2>&1";
+    if (std::system(make_certificate.c_str()) != 0) return;
+    port_ = free_port();
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    for (int fd : {0, 1, 2}) {
+      posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null", O_RDWR, 0);
+    }
+    const std::string accept = "127.0.0.1:" + std::to_string(port_);
+    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-www",
+                                     "-accept", accept, "-cert", certificate_,
+                                     "-key", key_};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "openssl", &quiet, nullptr, argv.data(),
+                     environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    if (pid_ > 0) ready_ = wait_until_listening();
+  }
+
+  ~UntrustedTlsServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  bool ready() const { return ready_; }
+  std::string url() const {
+    return "https://127.0.0.1:" + std::to_string(port_) + "/";
+  }
+
+ private:
+  static int free_port() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(probe);
+    return ntohs(address.sin_port);
+  }
+
+  bool wait_until_listening() const {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<uint16_t>(port_));
+      const bool up = ::connect(probe, reinterpret_cast<sockaddr*>(&address),
+                                sizeof address) == 0;
+      ::close(probe);
+      if (up) return true;
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  std::filesystem::path dir_;
+  std::string key_;
+  std::string certificate_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// The certificate-error flags of Option 4: the authority, usage and date
+// flags each switch the chain check off, the name flag the name check; a
+// certificate that fails both needs one of each.
+TEST_F(HttpRequestTest, CertificateErrorFlagsSwitchTheirChecksOff) {
+  UntrustedTlsServer tls;
+  if (!tls.ready()) GTEST_SKIP() << "the openssl tool cannot serve here";
+  struct Case {
+    int flags;
+    bool accepted;
+  };
+  const Case cases[] = {{0, false},      {0x0100, false}, {0x1000, false},
+                        {0x1100, true},  {0x1200, true},  {0x3000, true},
+                        {0x3300, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(call("Open", {"GET", tls.url()}));
+    ASSERT_TRUE(put("Option", {4, c.flags}));
+    EXPECT_EQ(call("Send"), c.accepted) << std::hex << c.flags;
+    EXPECT_EQ(status(), c.accepted ? 200 : 0) << std::hex << c.flags;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/recording_server.h"
@@ -251,6 +253,30 @@ TEST_F(HttpTransferTest, ServerThatStopsSendingEndsTheTransfer) {
     EXPECT_EQ(result.outcome, HttpTransferOutcome::kTimedOut) << path;
     EXPECT_EQ(result.response.status, 0);
   }
+}
+
+// The receive limit counts silence, not the whole transfer: a body that
+// keeps coming in small pieces takes longer than the limit and arrives.
+TEST_F(HttpTransferTest, ServerThatKeepsSendingIsNotCutOff) {
+  server_.on("/steady", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "text/plain", [](size_t offset, httplib::DataSink& sink) {
+          if (offset >= 8) {
+            sink.done();
+          } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sink.write("s", 1);
+          }
+          return true;
+        });
+  });
+  HttpTransferRequest request = request_for("/steady");
+  request.timeouts.receive_ms = 1000;
+  const HttpTransferResult result = perform_http_transfer(request);
+  ASSERT_EQ(result.outcome, HttpTransferOutcome::kOk);
+  EXPECT_EQ(std::string(result.response.body.begin(),
+                        result.response.body.end()),
+            "ssssssss");
 }
 
 TEST_F(HttpTransferTest, ProxyAuthorizationGoesOnlyToAProxy) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -221,8 +222,12 @@ TEST_F(HostileServerTest, EndlessBodyStopsAtTheCapWithBoundedMemory) {
     }
   });
   Clock::duration elapsed{};
-  const Bytes body = fetch(server.url(), 2, elapsed);
-  EXPECT_LE(body.size(), std::size_t{256} << 20);
+  Integer status = -1;
+  const Bytes body = fetch(server.url(), 2, elapsed, &status);
+  // Past the cap the request fails: no body and no status, as for any
+  // request that brought no response.
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(status, 0);
   EXPECT_LT(elapsed, 120s);
   // The cap holds 256 MiB; a body that grew without bound would pass 1 GiB.
   EXPECT_LT(peak_kib(), 1L << 20);
@@ -274,6 +279,56 @@ TEST_F(HostileServerTest, LargeAndBinaryBodiesArriveWhole) {
     EXPECT_EQ(status, 200);
     ASSERT_EQ(body.size(), content->size());
     EXPECT_TRUE(body == Bytes(content->begin(), content->end()));
+  }
+}
+
+// The response headers and the cookies collected from them come from the
+// final response alone: not from a 1xx response in front of it, a redirect
+// hop, or trailers behind a chunked body.
+TEST_F(HostileServerTest, OnlyTheFinalResponseGivesHeadersAndCookies) {
+  const std::string final_head =
+      "HTTP/1.1 200 OK\r\nSet-Cookie: late=2\r\nX-Final: 1\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;  // one per connection, in order
+  };
+  const Case cases[] = {
+      {"1xx first",
+       {"HTTP/1.1 103 Early Hints\r\nSet-Cookie: early=1\r\n"
+        "Link: </hint>\r\n\r\n" +
+        final_head + "Content-Length: 2\r\n\r\nok"}},
+      {"trailers",
+       {final_head + "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
+                     "Set-Cookie: trailer=3\r\nX-Trailer: t\r\n\r\n"}},
+      {"redirect hop",
+       {"HTTP/1.1 302 Found\r\nLocation: /next\r\nSet-Cookie: hop=1\r\n"
+        "Connection: close\r\nContent-Length: 0\r\n\r\n",
+        final_head + "Content-Length: 2\r\n\r\nok"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    RawServer server([&c, next](RawServer& server, int socket) {
+      const std::size_t reply = (*next)++;
+      if (reply < c.replies.size()) server.send_all(socket, c.replies[reply]);
+    });
+    Text response_headers;
+    Text returned_cookies;
+    Integer status = 0;
+    WebRequestOptions options;
+    options.timeout_seconds = 5;
+    options.response_headers = &response_headers;
+    options.returned_cookies = &returned_cookies;
+    options.status = &status;
+    const Bytes body = web_request(server.url(), options);
+    EXPECT_EQ(Text(body.begin(), body.end()), "ok");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(returned_cookies, "late=2");
+    EXPECT_NE(response_headers.find("X-Final: 1"), Text::npos);
+    for (const char* stale :
+         {"early", "Link", "trailer", "X-Trailer", "hop", "HTTP/"}) {
+      EXPECT_EQ(response_headers.find(stale), Text::npos) << stale;
+    }
   }
 }
 

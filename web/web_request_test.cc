@@ -496,19 +496,32 @@ TEST_F(WebRequestWireTest, PostWithLowerCaseContentTypeSendsItOnce) {
 }
 
 TEST_F(WebRequestWireTest, LinesWithCrOrLfInsideNeverReachTheServer) {
-  for (const char* block : {"X-A: 1\rX-Injected: 1", "X-A: 1\nX-Injected: 1",
-                            "X-A: 1\r\nX-B: 2\nX-Injected: 1"}) {
-    Text headers = block;
+  struct Case {
+    Text block;
+    std::optional<Text> cookies;
+  };
+  const Case cases[] = {
+      {"X-A: 1\rX-Injected: 1", std::nullopt},
+      {"X-A: 1\nX-Injected: 1", std::nullopt},
+      {"X-A: 1\r\nX-B: 2\nX-Injected: 1", std::nullopt},
+      {"X\rInjected: 1", std::nullopt},  // in the name
+      {"", "a=1\r\nX-Injected: 1"},      // in the Cookie header
+  };
+  for (const Case& c : cases) {
+    Text headers = c.block;
+    Text cookies = c.cookies.value_or(Text());
     web_request(server_.url("/i"), options_with([&](WebRequestOptions& o) {
                   o.request_headers = &headers;
+                  if (c.cookies) o.request_cookies = &cookies;
                 }));
   }
+  ASSERT_EQ(server_.requests().size(), std::size(cases));
   for (const RecordedRequest& got : server_.requests()) {
     EXPECT_EQ(got.raw.find("Injected"), std::string::npos) << got.raw;
     EXPECT_THAT(got.header_values("X-B"), IsEmpty());
+    EXPECT_THAT(got.header_values("Cookie"), IsEmpty());
     EXPECT_EQ(got.header("Accept"), "*/*");  // the rest still went out
   }
-  EXPECT_EQ(server_.requests().size(), 3u);
 }
 
 TEST_F(WebRequestWireTest, StalledServerEndsAtTheTimeoutGiven) {
@@ -621,7 +634,23 @@ TEST_F(WebRequestWireTest, ReusedRequestObjectStartsEachRequestAfresh) {
                 o.request_headers = &first_block;
                 o.request_object = shared;
               }));
-  Integer status = 0;
+  // A call whose address the object refuses: nothing of the first response
+  // shows through, and nothing it set travels with the next request.
+  Text stale_block = "X-Stale: 1";
+  Text stale_cookies = "secret=1";
+  Text response_headers = "old";
+  Integer status = -1;
+  const Bytes refused =
+      web_request("ftp://127.0.0.1/x", options_with([&](WebRequestOptions& o) {
+                    o.request_headers = &stale_block;
+                    o.request_cookies = &stale_cookies;
+                    o.response_headers = &response_headers;
+                    o.status = &status;
+                    o.request_object = shared;
+                  }));
+  EXPECT_THAT(refused, IsEmpty());
+  EXPECT_EQ(response_headers, "");
+  EXPECT_EQ(status, 0);
   const Bytes body =
       web_request(server_.url("/2"), options_with([&](WebRequestOptions& o) {
                     o.status = &status;
@@ -633,7 +662,36 @@ TEST_F(WebRequestWireTest, ReusedRequestObjectStartsEachRequestAfresh) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].target, "/2");
   EXPECT_THAT(got[1].header_values("X-First"), IsEmpty());
+  EXPECT_THAT(got[1].header_values("X-Stale"), IsEmpty());
+  EXPECT_THAT(got[1].header_values("Cookie"), IsEmpty());
   EXPECT_EQ(got[1].header_values("Accept").size(), 1u);
+  shared.clear();
+  CoUninitialize();
+}
+
+// The credentials are set before Open on every call, also on an object that
+// has sent before or whose last call went nowhere, and reach the proxy once.
+TEST_F(WebRequestWireTest, ReusedRequestObjectSendsProxyCredentialsEachTime) {
+  RecordingServer proxy;
+  CoInitialize();
+  AutomationObject shared;
+  ASSERT_TRUE(shared.create(kHttpRequestProgId));
+  for (const Text url : {"http://origin.invalid/1", "ftp://origin.invalid/x",
+                         "http://origin.invalid/2"}) {
+    WebRequestOptions options;
+    options.proxy_address = proxy.authority();
+    options.proxy_user = "user";
+    options.proxy_password = "pass";
+    options.request_object = shared;
+    web_request(url, options);
+  }
+  const std::vector<RecordedRequest> got = proxy.requests();
+  ASSERT_EQ(got.size(), 2u);
+  for (const RecordedRequest& request : got) {
+    EXPECT_EQ(request.header_values("Proxy-Authorization"),
+              std::vector<std::string>{"Basic dXNlcjpwYXNz"})
+        << request.target;
+  }
   shared.clear();
   CoUninitialize();
 }
