@@ -9,7 +9,7 @@ ZELVORA_PACKAGES=(
   # libraries
   qt6-base-dev libgl-dev libcurl4-openssl-dev libpcre2-dev libre2-dev
   # tests: GoogleTest, test servers, a real X server with a window manager
-  libgtest-dev libgmock-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev openssl
   xvfb xauth openbox xdotool xclip x11-utils
   # Chinese texts of the window render as text, not boxes
   fonts-noto-cjk
