@@ -1,10 +1,10 @@
 // The engine behind the expression object. A pattern is compiled once for
 // two engines: PCRE2 (JIT where available) is the fast path, and RE2, whose
 // automata take time linear in the subject, takes over a run as soon as one
-// backtracking search reaches its match limit. For a pattern without
-// backreferences or look-ahead both engines give the same matches and the
-// same groups, so the switch changes only the time a run takes; a pattern
-// RE2 cannot express fails the run when the limit is reached.
+// backtracking search reaches its match limit. For every pattern that has
+// an automaton form (see TranslatedPattern) both engines give the same
+// matches and the same groups, so the switch changes only the time a run
+// takes; a pattern without one fails the run when the limit is reached.
 //
 // Subjects are UTF-16; every index is a count of UTF-16 units, one
 // character each.

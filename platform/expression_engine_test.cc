@@ -106,10 +106,27 @@ TEST(ExpressionEngine, RejectsMalformedPatterns) {
   }
 }
 
+// Only patterns whose meaning RE2 can reproduce exactly get an automaton.
 TEST(ExpressionEngine, LookAroundAndBackreferencesHaveNoAutomaton) {
-  EXPECT_TRUE(Expression::compile(kPlaylistPattern, defaults())->has_automaton());
-  EXPECT_FALSE(Expression::compile(u"(a)\\1", defaults())->has_automaton());
-  EXPECT_FALSE(Expression::compile(u"a(?!b)", defaults())->has_automaton());
+  const std::vector<std::pair<std::u16string, bool>> cases = {
+      {kPlaylistPattern, true},
+      {u"(a)\\1", false},
+      {u"a(?!b)", false},
+      // A capture in an unbounded repeat whose body can match empty: the
+      // engines keep different texts from the last, empty, iteration.
+      {u"(a|b*)+", false},
+      {u"(?:a|(b*))*c", false},
+      {u"(a*){2,}", false},
+      {u"(?:a|b*)+", true},  // no capture inside
+      {u"(a*)?", true},      // bounded
+      {u"(a|b)*", true},     // body never empty
+  };
+  for (const auto& [pattern, expected] : cases) {
+    auto e = Expression::compile(pattern, defaults());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->has_automaton(), expected)
+        << std::string(pattern.begin(), pattern.end());
+  }
 }
 
 // Both engines must list the same matches, groups and indexes.
@@ -132,6 +149,8 @@ TEST(ExpressionEngine, AutomatonFromStartAgreesWithBacktracking) {
       {u"\u00c4\u03c3", {true, false, true}},
       {u"column3 (.*?)\"|name=(.+?)\\b", {true, false, false}},
       {u"", {false, false, true}},
+      {u"(?:a|\\d*)+(\\w?)", {true, false, true}},
+      {u"(a*)?(\\s*)", {false, true, true}},
   };
   std::u16string greek = u"\u00e4\u03a3 \u00c4\u03c2 \u00c4\u03c3";
   for (const std::u16string& subject : {page, greek, std::u16string(u"\n\n")}) {
@@ -233,6 +252,73 @@ TEST(ExpressionEngine, HostilePagesFinishWithEveryEntry) {
       if (after_entries) {
         ASSERT_GE(r.matches.size(), 300u) << shape.name;
         EXPECT_EQ(spans(r).front(), spans(e->run(entries)).front());
+        // The entries come first, each with its own value.
+        std::vector<std::u16string> values = group_texts(page, r, 1);
+        for (int i = 0; i < 300; ++i) {
+          EXPECT_EQ(values[i], ascii(std::to_string(i))) << shape.name;
+        }
+      }
+    }
+  }
+}
+
+// The hostile shapes at full size, where a backtracking engine let run to
+// the end would take minutes. By construction they hold no entry, so a run
+// lists nothing on them alone and exactly the well-formed entries after
+// those.
+TEST(ExpressionEngine, FullSizeHostilePagesListExactlyTheEntries) {
+  struct Shape {
+    const char* name;
+    std::u16string page;
+    bool leaves_fast_path;
+  };
+  std::vector<Shape> shapes;
+  {
+    std::u16string h;
+    for (int i = 0; i < 60000; ++i) h += u"value=\"x\" name\r\n";
+    shapes.push_back({"60 000 entries without their tail", h, true});
+  }
+  shapes.push_back({"opened tail then two megabytes of spaces",
+                    u"value=\"x\" name column3 nowrap\"> x" +
+                        std::u16string(2000000, u' '),
+                    true});
+  {
+    std::u16string h;
+    for (int i = 0; i < 40000; ++i) {
+      h += u"value=\"x\" name column3 nowrap\">x</div>";
+    }
+    shapes.push_back({"near-miss tails", h, true});
+  }
+  {
+    std::u16string h;
+    while (h.size() < 1000000) h += u"value=\"a\"x";
+    shapes.push_back({"megabyte line", h, true});
+  }
+  {
+    std::mt19937 random(11);
+    std::u16string h;
+    for (int i = 0; i < 1000000; ++i) h += static_cast<char16_t>(random() % 256);
+    shapes.push_back({"random bytes", h, false});
+  }
+  std::u16string entries;
+  std::vector<std::u16string> values;
+  for (int i = 0; i < 300; ++i) {
+    entries += entry(i);
+    values.push_back(ascii(std::to_string(i)));
+  }
+  auto e = Expression::compile(kPlaylistPattern, defaults());
+  for (const Shape& shape : shapes) {
+    for (bool after_entries : {false, true}) {
+      std::u16string page = after_entries ? entries + shape.page : shape.page;
+      RunResult r = e->run(page);
+      ASSERT_TRUE(r.ok) << shape.name;
+      EXPECT_EQ(group_texts(page, r, 1),
+                after_entries ? values : std::vector<std::u16string>())
+          << shape.name;
+      if (shape.leaves_fast_path) {
+        EXPECT_EQ(r.report.reason, SwitchReason::kMatchLimit) << shape.name;
+        EXPECT_EQ(r.report.matches_before_switch, after_entries ? 300 : 0)
+            << shape.name;
       }
     }
   }

@@ -124,7 +124,8 @@ class Translator {
 
   std::optional<TranslatedPattern> run() {
     out_.group_count = count_groups();
-    if (!disjunction(0) || i_ != p_.size()) return std::nullopt;
+    bool nullable;
+    if (!disjunction(0, nullable) || i_ != p_.size()) return std::nullopt;
     if (!automaton_ok_) out_.automaton.reset();
     return std::move(out_);
   }
@@ -170,25 +171,33 @@ class Translator {
     return count;
   }
 
-  bool disjunction(int depth) {
+  // Each parse routine also tells whether what it read can match the empty
+  // text (`nullable`).
+  bool disjunction(int depth, bool& nullable) {
     if (depth > kMaxNesting) return false;
-    if (!alternative(depth)) return false;
+    if (!alternative(depth, nullable)) return false;
     while (!at_end() && peek() == '|') {
       ++i_;
       emit("|");
-      if (!alternative(depth)) return false;
+      bool other;
+      if (!alternative(depth, other)) return false;
+      nullable = nullable || other;
     }
     return true;
   }
 
-  bool alternative(int depth) {
+  bool alternative(int depth, bool& nullable) {
+    nullable = true;
     while (!at_end() && peek() != '|' && peek() != ')') {
-      if (!term(depth)) return false;
+      bool term_nullable;
+      if (!term(depth, term_nullable)) return false;
+      nullable = nullable && term_nullable;
     }
     return true;
   }
 
-  bool term(int depth) {
+  bool term(int depth, bool& nullable) {
+    nullable = true;
     char16_t c = peek();
     if (c == '^' || c == '$') {
       ++i_;
@@ -200,8 +209,9 @@ class Translator {
       word_boundary(p_[i_ - 1] == 'b');
       return !quantifier_follows();
     }
-    if (!atom(depth)) return false;
-    return quantifier();
+    const int captures_before = captures_;
+    if (!atom(depth, nullable)) return false;
+    return quantifier(nullable, captures_ > captures_before);
   }
 
   void anchor(bool start) {
@@ -269,18 +279,27 @@ class Translator {
     return read_braces(length, min, max, bounded);
   }
 
-  bool quantifier() {
+  // Reads the quantifier after an atom, if any. An unbounded repeat of an
+  // atom that can match the empty text and holds a capturing group has no
+  // automaton form: the engines differ in what such a group keeps from the
+  // last, empty, iteration.
+  bool quantifier(bool& nullable, bool holds_capture) {
     if (at_end()) return true;
     char16_t c = peek();
     std::string text;
+    bool unbounded = false;
+    unsigned long min = 1;
     if (c == '*' || c == '+' || c == '?') {
       ++i_;
       text = std::string(1, static_cast<char>(c));
+      unbounded = c != '?';
+      min = c == '+' ? 1 : 0;
     } else {
       size_t length;
-      unsigned long min, max;
+      unsigned long max;
       bool bounded;
       if (!read_braces(length, min, max, bounded)) return true;
+      unbounded = !bounded;
       if (min > kMaxRepeat || (bounded && max > kMaxRepeat)) return false;
       if (bounded && max < min) return false;
       if (min > kMaxAutomatonRepeat || (bounded && max > kMaxAutomatonRepeat)) {
@@ -294,15 +313,18 @@ class Translator {
       ++i_;
       text += "?";
     }
+    if (unbounded && nullable && holds_capture) automaton_ok_ = false;
+    if (min == 0) nullable = true;
     emit(text);
     return true;
   }
 
-  bool atom(int depth) {
+  bool atom(int depth, bool& nullable) {
+    nullable = false;
     char16_t c = peek();
     switch (c) {
       case '(':
-        return group(depth);
+        return group(depth, nullable);
       case '[':
         return character_class();
       case '.':
@@ -310,7 +332,7 @@ class Translator {
         emit_set(kLineBreakSet, true);
         return true;
       case '\\':
-        return atom_escape();
+        return atom_escape(nullable);
       case '*':
       case '+':
       case '?':
@@ -328,26 +350,30 @@ class Translator {
     return true;
   }
 
-  bool group(int depth) {
+  bool group(int depth, bool& nullable) {
     ++i_;
+    bool look_ahead = false;
     if (peek() == '?') {
       char16_t kind = peek(1);
       if (kind == ':') {
         emit("(?:");
       } else if (kind == '=' || kind == '!') {
         automaton_ok_ = false;
+        look_ahead = true;
         emit(kind == '=' ? "(?=" : "(?!");
       } else {
         return false;
       }
       i_ += 2;
     } else {
+      ++captures_;
       emit("(");
     }
-    if (!disjunction(depth + 1)) return false;
+    if (!disjunction(depth + 1, nullable)) return false;
     if (at_end() || peek() != ')') return false;
     ++i_;
     emit(")");
+    if (look_ahead) nullable = true;
     return true;
   }
 
@@ -385,7 +411,7 @@ class Translator {
   // Reads "\N..." (first digit 1-9) outside a class: a backreference when N
   // names a group of the pattern, otherwise a legacy octal escape or the
   // digit itself.
-  bool decimal_escape() {
+  bool decimal_escape(bool& nullable) {
     size_t j = i_;
     unsigned long value = 0;
     while (j < p_.size() && is_digit(p_[j])) {
@@ -395,6 +421,7 @@ class Translator {
     if (value <= static_cast<unsigned long>(out_.group_count)) {
       i_ = j;
       automaton_ok_ = false;
+      nullable = true;  // the group may have matched the empty text
       std::string text = "(?:\\g{" + std::to_string(value) + "})";
       emit(text);
       return true;
@@ -470,7 +497,7 @@ class Translator {
     return true;
   }
 
-  bool atom_escape() {
+  bool atom_escape(bool& nullable) {
     ++i_;  // the backslash
     if (at_end()) return false;
     char16_t c = peek();
@@ -481,7 +508,7 @@ class Translator {
       emit_set(set, negated);
       return true;
     }
-    if (c >= '1' && c <= '9') return decimal_escape();
+    if (c >= '1' && c <= '9') return decimal_escape(nullable);
     if (c == '0') {
       emit_literal(octal_or_digit());
       return true;
@@ -561,6 +588,7 @@ class Translator {
   ExpressionOptions options_;
   size_t i_ = 0;
   bool automaton_ok_ = true;
+  int captures_ = 0;  // capturing groups read so far
   TranslatedPattern out_{u"", std::string(), false, 0};
 };
 

@@ -25,7 +25,9 @@ struct TranslatedPattern {
   std::u16string backtracking;
   // The pattern for RE2 over subjects encoded by automaton_subject(); absent
   // when the pattern uses a construct an automaton cannot run
-  // (backreferences, look-ahead) or a repeat count RE2 does not allow.
+  // (backreferences, look-ahead), a repeat count RE2 does not allow, or an
+  // unbounded repeat of something that can match the empty text and holds
+  // a capturing group (the engines keep different texts for that group).
   std::optional<std::string> automaton;
   // True when "^" or "$" appear in multi-line mode: the automaton form knows
   // only LF as a line break there, so it is exact only on subjects without

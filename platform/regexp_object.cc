@@ -23,7 +23,8 @@ bool index_argument(Args args, std::size_t size, std::size_t& index) {
   if (args.size() != 1) return false;
   bool ok = false;
   double value = args[0].to_real(&ok);
-  if (!ok || value < 0 || value >= static_cast<double>(size)) return false;
+  // Written so that NaN fails too.
+  if (!ok || !(value >= 0 && value < static_cast<double>(size))) return false;
   index = static_cast<std::size_t>(value);
   return true;
 }
