@@ -14,6 +14,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 10;
+// curl's receive buffer; larger than its default so that a big body
+// arrives in fewer, larger pieces.
+constexpr long kReceiveBufferBytes = 256 * 1024;
 // curl reads a connect time-out of 0 as its own default, so "no limit" is
 // the largest value it keeps (about 24 days).
 constexpr long kNoConnectLimitMs = std::numeric_limits<int>::max();
@@ -106,6 +109,7 @@ class TransferState {
       body_too_large_ = true;
       return false;
     }
+    if (response_.body.empty()) reserve_announced_length();
     response_.body.insert(response_.body.end(), data, data + size);
     return true;
   }
@@ -144,6 +148,18 @@ class TransferState {
 
  private:
   void mark_activity() { last_activity_ = Clock::now(); }
+
+  // Makes room once for the body the server announced, so that a large
+  // body is not copied again and again as it grows. An announcement beyond
+  // the body limit reserves nothing: such a body fails anyway.
+  void reserve_announced_length() {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 &&
+        static_cast<std::uint64_t>(announced) <= max_body_bytes_) {
+      response_.body.reserve(static_cast<size_t>(announced));
+    }
+  }
 
   bool within_resolve_limit(Clock::time_point now) {
     if (timeouts_.resolve_ms <= 0) return true;
@@ -269,6 +285,7 @@ void configure(CURL* easy, const HttpTransferRequest& request,
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   // HTTP/1.1 keeps header names as the server wrote them.
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
