@@ -38,13 +38,16 @@ class Converter {
   bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts as much of [*in, *in + *in_left) into [*out, ...) as it can.
-  // Returns 0 when all input was consumed, else the errno iconv gave.
+  // Returns 0 when all input was consumed, else the errno iconv gave. Both
+  // charsets are stateless, so only a call that stopped in front of an
+  // incomplete sequence leaves a state to clear for the next.
   int convert(char** in, size_t* in_left, char** out, size_t* out_left) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to initial state
     if (iconv(cd_, in, in_left, out, out_left) != static_cast<size_t>(-1)) {
       return 0;
     }
-    return errno;
+    const int error = errno;
+    if (error == EINVAL) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    return error;
   }
 
  private:
@@ -63,49 +66,69 @@ Converter& encoder() {
 
 bool is_ascii(unsigned char byte) { return byte < 0x80; }
 
+// ASCII bytes in a row that end a run handed to iconv. Shorter stretches
+// stay in the run: each call of iconv has a fixed cost, and on text full of
+// bad bytes many short runs would cost a call each.
+constexpr size_t kAsciiStretch = 8;
+
 // End of the run of non-ASCII characters that begins at `begin`. GBK trail
 // bytes may be ASCII, so the run ends only at an ASCII byte that follows
-// another ASCII byte: that one can never be a trail byte.
+// another ASCII byte: that one can never be a trail byte. It ends at the
+// first such byte that begins kAsciiStretch ASCII bytes or the rest of the
+// text.
 size_t end_of_gbk_run(std::string_view gbk, size_t begin) {
   size_t k = begin + 1;
-  while (k < gbk.size() &&
-         !(is_ascii(gbk[k]) && is_ascii(gbk[k - 1]))) {
-    ++k;
+  while (k < gbk.size()) {
+    if (!is_ascii(gbk[k]) || !is_ascii(gbk[k - 1])) {
+      ++k;
+      continue;
+    }
+    size_t stretch_end = k;
+    while (stretch_end < gbk.size() && stretch_end - k < kAsciiStretch &&
+           is_ascii(gbk[stretch_end])) {
+      ++stretch_end;
+    }
+    if (stretch_end - k == kAsciiStretch || stretch_end == gbk.size()) {
+      return k;
+    }
+    k = stretch_end;
   }
   return k;
 }
 
-// Room for one call of iconv. Each call writes into this fixed buffer and
-// the caller appends what came out, so a run with many bad bytes costs time
-// linear in its length: no call prepares room for the whole rest of the run.
+// Output room for one call of iconv. When iconv meets a sequence it
+// rejects, it may convert the output of that call again to find where it
+// stopped; bounding each call's room keeps a run with many bad bytes linear
+// in its length.
 constexpr size_t kChunkBytes = 4096;
 
-// Appends the decoding of a run of GBK bytes. A sequence iconv rejects, or
-// one cut off at the end, becomes one U+FFFD and decoding goes on with the
-// byte after its first byte.
-void decode_run(std::string_view run, std::u16string& out) {
+// Writes the decoding of a run of GBK bytes at `dest`, which has room for
+// one unit per byte, and returns the end of what it wrote. A sequence iconv
+// rejects, or one cut off at the end, becomes one U+FFFD and decoding goes
+// on with the byte after its first byte.
+char16_t* decode_run(std::string_view run, char16_t* dest) {
   Converter& converter = decoder();
-  char16_t chunk[kChunkBytes / sizeof(char16_t)];
   size_t pos = 0;
   while (pos < run.size()) {
     if (!converter.valid()) {
-      out.push_back(is_ascii(run[pos]) ? char16_t(run[pos]) : kReplacement);
+      *dest++ = is_ascii(run[pos]) ? char16_t(run[pos]) : kReplacement;
       ++pos;
       continue;
     }
     size_t in_left = run.size() - pos;
     char* in = const_cast<char*>(run.data() + pos);
-    char* out_ptr = reinterpret_cast<char*>(chunk);
-    size_t out_left = sizeof chunk;
+    char* out_ptr = reinterpret_cast<char*>(dest);
+    size_t out_left = std::min(in_left * sizeof(char16_t), kChunkBytes);
     const int error = converter.convert(&in, &in_left, &out_ptr, &out_left);
-    out.append(chunk, (sizeof chunk - out_left) / sizeof(char16_t));
+    dest = reinterpret_cast<char16_t*>(out_ptr);
     pos = run.size() - in_left;
     if (error == 0) break;
-    if (error == E2BIG) continue;  // the chunk is full: go on converting
+    if (error == E2BIG) continue;  // the room is full: go on converting
     // EILSEQ, or EINVAL for a lead byte at the end.
-    out.push_back(kReplacement);
+    *dest++ = kReplacement;
     ++pos;
   }
+  return dest;
 }
 
 // End of the run of non-ASCII units that begins at `begin`, stopping also
@@ -178,19 +201,25 @@ void encode_run(std::u16string_view run, std::string& out) {
 }  // namespace
 
 std::u16string gbk_to_utf16(std::string_view gbk) {
-  std::u16string out;
-  out.reserve(gbk.size());
+  // Each byte gives at most one unit: room for all of them, cut at the end.
+  std::u16string out(gbk.size(), u'\0');
+  char16_t* const begin = out.data();
+  char16_t* dest = begin;
   size_t pos = 0;
   while (pos < gbk.size()) {
-    while (pos < gbk.size() && is_ascii(gbk[pos])) {
-      out.push_back(static_cast<char16_t>(gbk[pos]));
-      ++pos;
-    }
+    size_t ascii_end = pos;
+    while (ascii_end < gbk.size() && is_ascii(gbk[ascii_end])) ++ascii_end;
+    dest = std::copy(reinterpret_cast<const unsigned char*>(gbk.data()) + pos,
+                     reinterpret_cast<const unsigned char*>(gbk.data()) +
+                         ascii_end,
+                     dest);
+    pos = ascii_end;
     if (pos == gbk.size()) break;
     const size_t end = end_of_gbk_run(gbk, pos);
-    decode_run(gbk.substr(pos, end - pos), out);
+    dest = decode_run(gbk.substr(pos, end - pos), dest);
     pos = end;
   }
+  out.resize(static_cast<size_t>(dest - begin));
   return out;
 }
 
