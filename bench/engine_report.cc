@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
   print("matches_before_switch", report.matches_before_switch, "count");
   print("backtracking_searches", report.backtracking_searches, "count");
   print("automaton_searches", report.automaton_searches, "count");
+  print("backtracking_steps", static_cast<double>(report.backtracking_steps),
+        "count");
+  print("interpreter_retries", report.interpreter_retries, "count");
   print("backtracking_part", report.backtracking_seconds * 1000, "ms");
   print("automaton_part", report.automaton_seconds * 1000, "ms");
   return 0;

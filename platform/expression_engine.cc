@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 namespace zelvora {
@@ -27,6 +28,16 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+constexpr std::uint64_t kMaxSteps = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > kMaxSteps / b ? kMaxSteps : a * b;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > kMaxSteps - b ? kMaxSteps : a + b;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -45,31 +56,95 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-// The subject as RE2 reads it: UTF-8, one code point per UTF-16 unit, with
-// the byte offset of every unit (and of the end).
-struct AutomatonSubject {
-  std::string utf8;
-  std::vector<std::uint32_t> offsets;
+// Bytes of the UTF-8 sequence that begins with `lead`.
+std::size_t utf8_length(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 
+// Units between two checkpoints of an AutomatonSubject's offset table.
+constexpr std::size_t kCheckpointUnits = 64;
+
+// The subject as RE2 reads it: UTF-8, one code point per UTF-16 unit. Byte
+// offsets and units convert through a table of every kCheckpointUnits-th
+// unit's offset and a short walk from there; an ASCII subject needs none.
+class AutomatonSubject {
+ public:
   explicit AutomatonSubject(std::u16string_view subject) {
-    utf8.reserve(subject.size() * 3);
-    offsets.reserve(subject.size() + 1);
+    std::size_t bytes = 0;
     for (char16_t unit : subject) {
-      offsets.push_back(static_cast<std::uint32_t>(utf8.size()));
-      append_utf8(utf8, automaton_code_point(unit));
+      bytes += unit < 0x80 ? 1 : utf8_length_of(unit);
     }
-    offsets.push_back(static_cast<std::uint32_t>(utf8.size()));
+    ascii_ = bytes == subject.size();
+    if (ascii_) {
+      utf8_.resize(bytes);
+      std::copy(subject.begin(), subject.end(), utf8_.begin());
+      return;
+    }
+    utf8_.reserve(bytes);
+    checkpoints_.reserve(subject.size() / kCheckpointUnits + 1);
+    for (std::size_t i = 0; i < subject.size(); ++i) {
+      if (i % kCheckpointUnits == 0) {
+        checkpoints_.push_back(static_cast<std::uint32_t>(utf8_.size()));
+      }
+      const char16_t unit = subject[i];
+      if (unit < 0x80) {
+        utf8_.push_back(static_cast<char>(unit));
+      } else {
+        append_utf8(utf8_, automaton_code_point(unit));
+      }
+    }
   }
 
-  std::int32_t unit_at(std::size_t byte) const {
-    auto it = std::lower_bound(offsets.begin(), offsets.end(), byte);
-    return static_cast<std::int32_t>(it - offsets.begin());
+  const std::string& utf8() const { return utf8_; }
+
+  // Byte offset of unit `unit` (the end for the unit count).
+  std::size_t byte_at(std::size_t unit) const {
+    if (ascii_) return unit;
+    const std::size_t k = unit / kCheckpointUnits;
+    if (k >= checkpoints_.size()) return utf8_.size();
+    std::size_t byte = checkpoints_[k];
+    for (std::size_t i = k * kCheckpointUnits; i < unit; ++i) {
+      byte += utf8_length(utf8_[byte]);
+    }
+    return byte;
   }
+
+  // Unit that begins at byte offset `byte`, a code point boundary.
+  std::int32_t unit_at(std::size_t byte) const {
+    if (ascii_) return static_cast<std::int32_t>(byte);
+    auto it = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), byte);
+    const std::size_t k = static_cast<std::size_t>(it - checkpoints_.begin()) - 1;
+    std::size_t unit = k * kCheckpointUnits;
+    for (std::size_t at = checkpoints_[k]; at < byte;
+         at += utf8_length(utf8_[at])) {
+      ++unit;
+    }
+    return static_cast<std::int32_t>(unit);
+  }
+
+ private:
+  static std::size_t utf8_length_of(char16_t unit) {
+    const char32_t c = automaton_code_point(unit);
+    return c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  }
+
+  std::string utf8_;
+  std::vector<std::uint32_t> checkpoints_;
+  bool ascii_ = false;
 };
 
 // Start positions one backtracking call may try before the run checks its
-// time budget.
+// work budget.
 constexpr std::size_t kStartWindow = 256;
+
+// A backtracking call first runs with this match limit, and each time it
+// reaches it runs again with kStepGrowth times as much, up to the run's
+// match limit. Every call is counted at its limit, so the count bounds the
+// steps taken from above while an ordinary search, a few hundred steps, is
+// counted at little more than it took; the calls redone cost at most a
+// third of the last one.
+constexpr std::uint64_t kFirstStepLimit = 256;
+constexpr std::uint64_t kStepGrowth = 4;
 
 enum class Outcome { kFound, kNone, kLimit, kBudget, kError };
 
@@ -107,9 +182,9 @@ class BacktrackingSearch {
                      const RunSettings& settings)
       : code_(code),
         jit_(jit && settings.use_jit),
+        match_limit_(settings.match_limit),
         data_(pcre2_match_data_create_from_pattern(code, nullptr)),
         context_(pcre2_match_context_create(nullptr)) {
-    pcre2_set_match_limit(context_.get(), settings.match_limit);
     pcre2_set_depth_limit(context_.get(), settings.depth_limit);
     pcre2_set_heap_limit(context_.get(), kHeapLimitKib);
     if (jit_) {
@@ -122,7 +197,8 @@ class BacktrackingSearch {
   bool ready() const { return data_ && context_; }
 
   // One search from `start`, in windows of start positions; between windows
-  // `over_budget` may stop it.
+  // `over_budget` may stop it. Adds the steps it may have taken to
+  // report.backtracking_steps.
   template <typename OverBudget>
   Outcome search(std::u16string_view subject, std::size_t start,
                  int group_count, ExpressionMatch& match, RunReport& report,
@@ -131,11 +207,7 @@ class BacktrackingSearch {
     while (true) {
       std::size_t window_end = std::min(start + kStartWindow, subject.size());
       pcre2_set_offset_limit(context_.get(), window_end);
-      rc = match_once(subject, start, jit_ ? 0 : PCRE2_NO_JIT);
-      if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-        ++report.interpreter_retries;
-        rc = match_once(subject, start, PCRE2_NO_JIT);
-      }
+      rc = match_window(subject, start, window_end, report);
       if (rc != PCRE2_ERROR_NOMATCH || window_end >= subject.size()) break;
       start = window_end + 1;
       if (over_budget()) return Outcome::kBudget;
@@ -163,6 +235,31 @@ class BacktrackingSearch {
   }
 
  private:
+  // One call over the start positions [start, window_end], with match
+  // limits growing up to the run's; the result of the last call.
+  int match_window(std::u16string_view subject, std::size_t start,
+                   std::size_t window_end, RunReport& report) {
+    // The interpreter applies the limit to each start position, the JIT to
+    // the whole call.
+    const std::uint64_t positions = window_end - start + 1;
+    std::uint64_t limit = std::min(kFirstStepLimit, match_limit_);
+    bool jit = jit_;
+    while (true) {
+      pcre2_set_match_limit(context_.get(), static_cast<std::uint32_t>(limit));
+      const int rc = match_once(subject, start, jit ? 0 : PCRE2_NO_JIT);
+      report.backtracking_steps += jit ? limit : limit * positions;
+      if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The same call again on the interpreter, and the rest of this
+        // window's calls there too.
+        ++report.interpreter_retries;
+        jit = false;
+        continue;
+      }
+      if (rc != PCRE2_ERROR_MATCHLIMIT || limit >= match_limit_) return rc;
+      limit = std::min(limit * kStepGrowth, match_limit_);
+    }
+  }
+
   int match_once(std::u16string_view subject, std::size_t start,
                  std::uint32_t options) {
     return pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()),
@@ -172,6 +269,7 @@ class BacktrackingSearch {
 
   const pcre2_code* code_;
   bool jit_;
+  std::uint64_t match_limit_;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
   std::unique_ptr<pcre2_match_context, ContextDeleter> context_;
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack_;
@@ -181,8 +279,8 @@ Outcome search_automaton(const re2::RE2& re, const AutomatonSubject& subject,
                          std::size_t start_unit, int group_count,
                          ExpressionMatch& match) {
   std::vector<re2::StringPiece> groups(group_count + 1);
-  re2::StringPiece text(subject.utf8);
-  if (!re.Match(text, subject.offsets[start_unit], subject.utf8.size(),
+  re2::StringPiece text(subject.utf8());
+  if (!re.Match(text, subject.byte_at(start_unit), subject.utf8().size(),
                 re2::RE2::UNANCHORED, groups.data(),
                 static_cast<int>(groups.size()))) {
     return Outcome::kNone;
@@ -190,7 +288,7 @@ Outcome search_automaton(const re2::RE2& re, const AutomatonSubject& subject,
   auto span = [&](const re2::StringPiece& piece) {
     MatchSpan s;
     if (piece.data() != nullptr) {
-      std::size_t begin = piece.data() - subject.utf8.data();
+      std::size_t begin = piece.data() - subject.utf8().data();
       s.start = subject.unit_at(begin);
       s.length = subject.unit_at(begin + piece.size()) - s.start;
     }
@@ -264,71 +362,81 @@ RunResult Expression::run(std::u16string_view subject,
 
   BacktrackingSearch backtracking(impl_->code.get(), impl_->jit, settings);
   if (!backtracking.ready()) return result;
+  // Each engine's part is timed as a whole, not search by search.
+  const Clock::time_point run_begin = Clock::now();
+  Clock::time_point automaton_begin;
   std::optional<AutomatonSubject> automaton_subject;
   auto move_to_automaton = [&](SwitchReason reason) {
     if (!automaton_fits) return false;
-    Clock::time_point begin = Clock::now();
+    automaton_begin = Clock::now();
+    report.backtracking_seconds =
+        std::chrono::duration<double>(automaton_begin - run_begin).count();
     automaton_subject.emplace(subject);
-    report.automaton_seconds += seconds_since(begin);
     report.final_engine = EngineKind::kAutomaton;
     report.switched = reason != SwitchReason::kFromStart;
     report.reason = reason;
     report.matches_before_switch = static_cast<int>(result.matches.size());
     return true;
   };
+  auto finish = [&](bool ok) {
+    result.ok = ok;
+    if (!ok) result.matches.clear();
+    if (automaton_subject) {
+      report.automaton_seconds = seconds_since(automaton_begin);
+    } else {
+      report.backtracking_seconds = seconds_since(run_begin);
+    }
+    return std::move(result);
+  };
   if (settings.automaton_from_start &&
       !move_to_automaton(SwitchReason::kFromStart)) {
-    return result;
+    return finish(false);
   }
-  const double budget =
-      automaton_fits ? settings.switch_seconds : settings.give_up_seconds;
+  // With RE2 to move to, the budget is work; without, time, since the run
+  // then fails rather than change engines.
+  const std::uint64_t step_budget =
+      saturating_add(saturating_multiply(settings.switch_steps_per_unit,
+                                         subject.size()),
+                     settings.switch_steps_base);
+  auto over_budget = [&]() {
+    if (automaton_fits) return report.backtracking_steps > step_budget;
+    return seconds_since(run_begin) > settings.give_up_seconds;
+  };
 
   std::size_t start = 0;
   while (start <= subject.size()) {
     ExpressionMatch match;
     Outcome outcome;
-    Clock::time_point begin = Clock::now();
     if (automaton_subject) {
       ++report.automaton_searches;
       outcome = search_automaton(*impl_->automaton, *automaton_subject, start,
                                  groups, match);
-      report.automaton_seconds += seconds_since(begin);
     } else {
       ++report.backtracking_searches;
-      auto over_budget = [&]() {
-        return report.backtracking_seconds + seconds_since(begin) > budget;
-      };
       outcome = backtracking.search(subject, start, groups, match, report,
                                     over_budget);
-      report.backtracking_seconds += seconds_since(begin);
       if (outcome == Outcome::kFound && over_budget()) {
         // The match stands; the searches after it run on RE2.
-        if (move_to_automaton(SwitchReason::kTimeBudget)) {
+        if (move_to_automaton(SwitchReason::kWorkBudget)) {
           report.matches_before_switch += 1;
         }
       } else if (outcome == Outcome::kLimit || outcome == Outcome::kBudget) {
         SwitchReason reason = outcome == Outcome::kLimit
                                   ? SwitchReason::kMatchLimit
-                                  : SwitchReason::kTimeBudget;
+                                  : SwitchReason::kWorkBudget;
         if (!move_to_automaton(reason)) {
-          result.matches.clear();  // no linear engine to finish the run
-          return result;
+          return finish(false);  // no linear engine to finish the run
         }
         continue;  // the same search again, on RE2
       }
     }
-    if (outcome != Outcome::kFound) {
-      result.ok = outcome == Outcome::kNone;
-      if (!result.ok) result.matches.clear();
-      return result;
-    }
+    if (outcome != Outcome::kFound) return finish(outcome == Outcome::kNone);
     std::size_t end = match.whole.start + match.whole.length;
     result.matches.push_back(std::move(match));
     if (!impl_->options.global) break;
     start = result.matches.back().whole.length > 0 ? end : end + 1;
   }
-  result.ok = true;
-  return result;
+  return finish(true);
 }
 
 }  // namespace zelvora

@@ -36,7 +36,7 @@ struct ExpressionMatch {
 enum class EngineKind { kBacktracking, kAutomaton };
 
 // Why a run left the backtracking engine.
-enum class SwitchReason { kNone, kMatchLimit, kTimeBudget, kFromStart };
+enum class SwitchReason { kNone, kMatchLimit, kWorkBudget, kFromStart };
 
 // Backtracking steps one search may take before the run moves to RE2. An
 // ordinary match of the playlist pattern needs a few hundred; a hostile
@@ -45,12 +45,17 @@ inline constexpr std::uint32_t kDefaultMatchLimit = 100000;
 // Nesting of backtracking frames one interpreted search may reach.
 inline constexpr std::uint32_t kDefaultDepthLimit = 20000;
 
-// Backtracking time a run may spend, summed over its searches, before it
-// moves to RE2. Each search stays under the match limit at every start
-// position, but a page with many start positions that each run on for a
-// long stretch can still cost time quadratic in the page; for a pattern RE2
-// can run, moving over changes only the time, never the matches.
-inline constexpr double kDefaultSwitchSeconds = 0.2;
+// Backtracking work a run may do, summed over its searches, before it moves
+// to RE2: this many steps per unit of subject plus a fixed allowance. Each
+// search stays under the match limit at every start position, but a page
+// with many start positions that each run on for a long stretch can still
+// cost time quadratic in the page; for a pattern RE2 can run, moving over
+// changes only the time, never the matches. Work is counted in steps (an
+// upper bound of those the engine took), not seconds, so which engine ends
+// a run depends on the page alone, not on the speed of the machine. An
+// ordinary page uses about one step per unit.
+inline constexpr std::uint64_t kDefaultSwitchStepsPerUnit = 8;
+inline constexpr std::uint64_t kDefaultSwitchStepsBase = 4u << 20;
 // For a pattern RE2 cannot run: the backtracking time after which the run
 // fails rather than freeze its caller.
 inline constexpr double kDefaultGiveUpSeconds = 5.0;
@@ -58,7 +63,8 @@ inline constexpr double kDefaultGiveUpSeconds = 5.0;
 struct RunSettings {
   std::uint32_t match_limit = kDefaultMatchLimit;
   std::uint32_t depth_limit = kDefaultDepthLimit;
-  double switch_seconds = kDefaultSwitchSeconds;
+  std::uint64_t switch_steps_per_unit = kDefaultSwitchStepsPerUnit;
+  std::uint64_t switch_steps_base = kDefaultSwitchStepsBase;
   double give_up_seconds = kDefaultGiveUpSeconds;
   bool automaton_from_start = false;  // run on RE2 from the first search
   bool use_jit = true;                // false: PCRE2's interpreter only
@@ -67,12 +73,13 @@ struct RunSettings {
 // Which engines a run used and what each cost.
 struct RunReport {
   EngineKind final_engine = EngineKind::kBacktracking;
-  bool switched = false;  // a search reached the limit or the time budget
+  bool switched = false;  // a search reached the limit or the work budget
   SwitchReason reason = SwitchReason::kNone;
   int matches_before_switch = -1;  // matches found on PCRE2 before that
   int backtracking_searches = 0;
   int automaton_searches = 0;
   int interpreter_retries = 0;  // searches redone after the JIT stack ran out
+  std::uint64_t backtracking_steps = 0;  // counted against the work budget
   double backtracking_seconds = 0;
   double automaton_seconds = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -244,7 +245,8 @@ TEST(ExpressionEngine, HostilePagesFinishWithEveryEntry) {
       // megabyte line that would take minutes, so RE2 stands in for it.
       RunSettings unlimited;
       unlimited.match_limit = 4000000000u;
-      unlimited.switch_seconds = 1e9;
+      unlimited.switch_steps_per_unit =
+          std::numeric_limits<std::uint64_t>::max();
       unlimited.give_up_seconds = 1e9;
       unlimited.automaton_from_start = page.size() > 500000;
       RunResult reference = e->run(page, unlimited);
@@ -332,6 +334,30 @@ TEST(ExpressionEngine, LimitWithoutAutomatonFailsTheRun) {
   RunResult r = e->run(page, small);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.matches.empty());
+}
+
+// The work budget counts steps, not seconds: the same page moves to RE2 at
+// the same match on every run, and the matches stay those of a run that
+// never moves.
+TEST(ExpressionEngine, WorkBudgetMovesToAutomatonAtTheSameMatch) {
+  std::u16string page;
+  for (int i = 0; i < 200; ++i) page += entry(i);
+  auto e = Expression::compile(kPlaylistPattern, defaults());
+  RunSettings small;
+  small.switch_steps_per_unit = 0;
+  small.switch_steps_base = 20000;
+  RunResult first = e->run(page, small);
+  RunResult second = e->run(page, small);
+  ASSERT_TRUE(first.ok);
+  EXPECT_EQ(first.report.reason, SwitchReason::kWorkBudget);
+  EXPECT_GT(first.report.matches_before_switch, 0);
+  EXPECT_LT(first.report.matches_before_switch, 200);
+  EXPECT_EQ(second.report.matches_before_switch,
+            first.report.matches_before_switch);
+  EXPECT_EQ(second.report.backtracking_steps, first.report.backtracking_steps);
+  RunResult whole = e->run(page);
+  EXPECT_EQ(whole.report.final_engine, EngineKind::kBacktracking);
+  EXPECT_EQ(spans(first), spans(whole));
 }
 
 TEST(ExpressionEngine, OrdinaryPageStaysOnBacktracking) {
