@@ -1,5 +1,7 @@
 #include "platform/automation.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -15,6 +17,9 @@
 namespace zelvora {
 
 namespace {
+
+// Arguments a call passes without a heap allocation.
+constexpr std::size_t kInlineArguments = 4;
 
 thread_local AutomationError last_error = AutomationError::kNone;
 
@@ -123,7 +128,12 @@ AutomationError error_for(AutomationStatus status) {
 
 }  // namespace
 
-// ---- AutomationValue ----
+// ---- SharedString and AutomationValue ----
+
+const std::u16string& SharedString::empty() {
+  static const std::u16string* text = new std::u16string;  // used at exit
+  return *text;
+}
 
 std::string AutomationValue::to_text(bool* ok) const {
   struct Visitor {
@@ -140,8 +150,8 @@ std::string AutomationValue::to_text(bool* ok) const {
     std::string operator()(double number) const {
       return succeed(ok, number_text(number));
     }
-    std::string operator()(const std::u16string& text) const {
-      return succeed(ok, utf16_to_gbk(text));
+    std::string operator()(const SharedString& text) const {
+      return succeed(ok, utf16_to_gbk(text.view()));
     }
     std::string operator()(const ObjectRef&) const {
       return fail<std::string>(ok);
@@ -179,9 +189,9 @@ double AutomationValue::to_real(bool* ok) const {
       return succeed(ok, static_cast<double>(number));
     }
     double operator()(double number) const { return succeed(ok, number); }
-    double operator()(const std::u16string& text) const {
+    double operator()(const SharedString& text) const {
       double number = 0;
-      if (!parse_number(text, &number)) return fail<double>(ok);
+      if (!parse_number(text.view(), &number)) return fail<double>(ok);
       return succeed(ok, number);
     }
     double operator()(const ObjectRef&) const { return fail<double>(ok); }
@@ -202,9 +212,9 @@ std::int32_t AutomationValue::to_integer(bool* ok) const {
 
 bool AutomationValue::to_boolean(bool* ok) const {
   if (const auto* flag = std::get_if<bool>(&value_)) return succeed(ok, *flag);
-  if (const auto* text = std::get_if<std::u16string>(&value_)) {
+  if (const auto* text = std::get_if<SharedString>(&value_)) {
     // The words True and False in any case, as to_text writes them.
-    const std::string word = utf16_to_gbk(*text);
+    const std::string word = utf16_to_gbk(text->view());
     if (same_member_name(word, "True")) return succeed(ok, true);
     if (same_member_name(word, "False")) return succeed(ok, false);
   }
@@ -215,13 +225,23 @@ bool AutomationValue::to_boolean(bool* ok) const {
 }
 
 std::u16string AutomationValue::to_string(bool* ok) const {
-  if (const auto* text = std::get_if<std::u16string>(&value_)) {
-    return succeed(ok, *text);
+  if (const auto* text = std::get_if<SharedString>(&value_)) {
+    return succeed(ok, text->str());
   }
   bool converted = false;
   std::string text = to_text(&converted);
   if (!converted) return fail<std::u16string>(ok);
   return succeed(ok, gbk_to_utf16(text));
+}
+
+SharedString AutomationValue::to_shared_string(bool* ok) const {
+  if (const auto* text = std::get_if<SharedString>(&value_)) {
+    return succeed(ok, *text);
+  }
+  bool converted = false;
+  std::u16string text = to_string(&converted);
+  if (!converted) return fail<SharedString>(ok);
+  return succeed(ok, SharedString(std::move(text)));
 }
 
 AutomationValue::ObjectRef AutomationValue::to_object() const {
@@ -328,9 +348,17 @@ bool AutomationObject::invoke(std::string_view name, MemberKind kind,
     // The object stays alive for the whole call even if the member lets
     // go of this holder's reference.
     AutomationValue::ObjectRef object = object_;
-    std::vector<AutomationValue> values;
-    values.reserve(args.size());
-    for (const AutomationArgument& arg : args) values.push_back(arg.value());
+    // Copies are cheap (strings share their buffer); the usual few
+    // arguments stay off the heap.
+    std::array<AutomationValue, kInlineArguments> inline_values;
+    std::vector<AutomationValue> heap_values;
+    std::span<AutomationValue> values(inline_values.data(), args.size());
+    if (args.size() > kInlineArguments) {
+      heap_values.resize(args.size());
+      values = heap_values;
+    }
+    std::transform(args.begin(), args.end(), values.begin(),
+                   [](const AutomationArgument& arg) { return arg.value(); });
     AutomationStatus status = object->invoke(name, kind, values, result);
     if (status == AutomationStatus::kUnknownMember &&
         kind == MemberKind::kPropertyGet && values.empty()) {

@@ -21,6 +21,30 @@ namespace zelvora {
 
 class AutomationDispatch;
 
+// An immutable UTF-16 string whose copies share one buffer, so that a large
+// text passes through arguments, results and the objects that keep it
+// without being copied. Compares by content.
+class SharedString {
+ public:
+  SharedString() = default;
+  SharedString(std::u16string text)
+      : text_(std::make_shared<const std::u16string>(std::move(text))) {}
+  SharedString(const char16_t* text) : SharedString(std::u16string(text)) {}
+
+  // The text; empty for a default-made string.
+  const std::u16string& str() const { return text_ ? *text_ : empty(); }
+  std::u16string_view view() const { return str(); }
+
+  friend bool operator==(const SharedString& a, const SharedString& b) {
+    return a.text_ == b.text_ || a.str() == b.str();
+  }
+
+ private:
+  static const std::u16string& empty();
+
+  std::shared_ptr<const std::u16string> text_;
+};
+
 // One automation variant: empty, boolean, 32-bit integer, double, UTF-16
 // string, object reference or a one-dimensional array of bytes.
 class AutomationValue {
@@ -28,13 +52,15 @@ class AutomationValue {
   using ByteArray = std::vector<std::uint8_t>;
   using ObjectRef = std::shared_ptr<AutomationDispatch>;
   using Variant = std::variant<std::monostate, bool, std::int32_t, double,
-                               std::u16string, ObjectRef, ByteArray>;
+                               SharedString, ObjectRef, ByteArray>;
 
   AutomationValue() = default;
   AutomationValue(bool value) : value_(value) {}
   AutomationValue(std::int32_t value) : value_(value) {}
   AutomationValue(double value) : value_(value) {}
-  AutomationValue(std::u16string value) : value_(std::move(value)) {}
+  AutomationValue(std::u16string value)
+      : value_(SharedString(std::move(value))) {}
+  AutomationValue(SharedString value) : value_(std::move(value)) {}
   AutomationValue(ObjectRef value) : value_(std::move(value)) {}
   AutomationValue(ByteArray value) : value_(std::move(value)) {}
 
@@ -56,6 +82,9 @@ class AutomationValue {
   std::int32_t to_integer(bool* ok = nullptr) const;  // saturating, NaN -> 0
   bool to_boolean(bool* ok = nullptr) const;          // non-zero is true
   std::u16string to_string(bool* ok = nullptr) const;  // UTF-16 text form
+  // The UTF-16 text form, sharing the buffer of a string value rather than
+  // copying it.
+  SharedString to_shared_string(bool* ok = nullptr) const;
   ObjectRef to_object() const;  // null unless it holds an object
 
  private:

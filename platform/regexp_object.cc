@@ -29,10 +29,16 @@ bool index_argument(Args args, std::size_t size, std::size_t& index) {
   return true;
 }
 
-// One run's result, shared by the collection and its matches.
+// One run's result, shared by the collection and its matches. The subject
+// shares the buffer of the caller's argument.
 struct RunData {
-  std::u16string subject;
+  SharedString subject;
   std::vector<ExpressionMatch> matches;
+
+  // The text of `span`, which took part.
+  std::u16string text(const MatchSpan& span) const {
+    return std::u16string(subject.view().substr(span.start, span.length));
+  }
 };
 
 class SubMatchesObject : public AutomationDispatch {
@@ -54,8 +60,7 @@ class SubMatchesObject : public AutomationDispatch {
         return AutomationStatus::kBadArguments;
       }
       const MatchSpan& g = m.groups[i];
-      result = g.took_part() ? run_->subject.substr(g.start, g.length)
-                             : std::u16string();
+      result = g.took_part() ? run_->text(g) : std::u16string();
       return AutomationStatus::kOk;
     }
     return AutomationStatus::kUnknownMember;
@@ -85,7 +90,7 @@ class MatchObject : public AutomationDispatch {
     }
     if (!args.empty()) return AutomationStatus::kBadArguments;
     if (same_member_name(name, "Value")) {
-      result = run_->subject.substr(m.whole.start, m.whole.length);
+      result = run_->text(m.whole);
     } else if (same_member_name(name, "FirstIndex")) {
       result = m.whole.start;
     } else if (same_member_name(name, "Length")) {
@@ -174,8 +179,8 @@ class RegExpObject : public AutomationDispatch {
     auto expression = Expression::compile(pattern_, options_);
     if (!expression) return nullptr;
     auto data = std::make_shared<RunData>();
-    data->subject = args[0].to_string();
-    RunResult r = expression->run(data->subject);
+    data->subject = args[0].to_shared_string();
+    RunResult r = expression->run(data->subject.view());
     if (!r.ok) return nullptr;
     data->matches = std::move(r.matches);
     return data;
@@ -194,7 +199,8 @@ class RegExpObject : public AutomationDispatch {
     if (args.size() != 2) return AutomationStatus::kBadArguments;
     std::shared_ptr<RunData> data = run(args.first(1));
     if (!data) return AutomationStatus::kFailed;
-    result = replace_matches(data->subject, data->matches, args[1].to_string());
+    result = replace_matches(data->subject.view(), data->matches,
+                             args[1].to_string());
     return AutomationStatus::kOk;
   }
 

@@ -9,23 +9,16 @@ namespace zelvora {
 
 namespace {
 
-// Byte offset in `text` of each UTF-16 unit of `units` (its decoding), and
-// of the end. The decoder turns a two-byte GBK character into one unit, and
-// an ASCII byte, the single byte 0x80 or a byte it rejects into one unit.
-std::vector<Integer> unit_offsets(const Text& text,
-                                  const std::u16string& units) {
-  std::vector<Integer> offsets;
-  offsets.reserve(units.size() + 1);
-  std::size_t b = 0;
-  for (char16_t u : units) {
-    offsets.push_back(static_cast<Integer>(b));
-    unsigned char byte = b < text.size() ? text[b] : 0;
-    bool single = byte < 0x80 || u == u'\uFFFD' ||
-                  (byte == 0x80 && u == u'\u20AC') || b + 1 >= text.size();
-    b += single ? 1 : 2;
-  }
-  offsets.push_back(static_cast<Integer>(std::min(b, text.size())));
-  return offsets;
+// Units between two checkpoints of the position table: a position costs at
+// most this many steps, the table one Integer per this many units.
+constexpr std::size_t kCheckpointUnits = 64;
+
+// Bytes of the subject Text that decoded to `unit`. The decoder turns an
+// ASCII byte, the single byte 0x80 (U+20AC) or a byte it rejects (U+FFFD)
+// into one unit and a two-byte GBK character into one unit; no two-byte
+// character decodes to U+20AC, U+FFFD or ASCII, so the unit alone tells.
+Integer unit_bytes(char16_t unit) {
+  return (unit < 0x80 || unit == u'\uFFFD' || unit == u'\u20AC') ? 1 : 2;
 }
 
 }  // namespace
@@ -39,8 +32,8 @@ void RegexObject::destroy() {
   destroyed_ = true;
   expression_.clear();
   matches_.clear();
-  subject_.clear();
-  byte_offsets_.clear();
+  subject_ = SharedString();
+  checkpoints_.clear();
   CoUninitialize();
 }
 
@@ -49,7 +42,7 @@ std::unique_ptr<RegexObject> RegexObject::copy() const {
   other->expression_ = expression_;
   other->matches_ = matches_;
   other->subject_ = subject_;
-  other->byte_offsets_ = byte_offsets_;
+  other->checkpoints_ = checkpoints_;
   return other;
 }
 
@@ -61,9 +54,8 @@ Boolean RegexObject::create(const Text& pattern, const Text& subject,
   bool ignore_case = !case_sensitive.value_or(false);
   expression_.clear();
   matches_.clear();
-  std::u16string units = gbk_to_utf16(subject);
-  byte_offsets_ = unit_offsets(subject, units);
-  subject_ = AutomationValue(std::move(units));
+  subject_ = SharedString(gbk_to_utf16(subject));
+  checkpoints_.clear();
   if (!expression_.create("VBScript.RegExp")) return false;
   expression_.put("IgnoreCase", {ignore_case});
   expression_.put("Multiline", {multiline.value_or(true)});
@@ -72,7 +64,7 @@ Boolean RegexObject::create(const Text& pattern, const Text& subject,
                        ? replace_text(pattern, QUOTE_PLACEHOLDER, "\"")
                        : pattern;
   expression_.put("Pattern", {effective});
-  matches_ = expression_.call_object("Execute", {subject_});
+  matches_ = expression_.call_object("Execute", {AutomationValue(subject_)});
   return !matches_.is_empty();
 }
 
@@ -82,7 +74,8 @@ Text RegexObject::pattern_text() { return expression_.get_text("Pattern"); }
 
 Text RegexObject::replace(const Text& replacement) {
   if (expression_.is_empty()) return Text();
-  return expression_.call_text("Replace", {subject_, replacement});
+  return expression_.call_text("Replace",
+                               {AutomationValue(subject_), replacement});
 }
 
 Integer RegexObject::match_count() {
@@ -94,12 +87,26 @@ AutomationObject RegexObject::item(Integer index) {
   return matches_.get_object("Item", {index - 1});
 }
 
-Integer RegexObject::byte_position(Integer character_index) const {
+Integer RegexObject::byte_position(Integer character_index) {
+  const std::u16string& units = subject_.str();
   if (character_index < 0 ||
-      static_cast<std::size_t>(character_index) >= byte_offsets_.size()) {
+      static_cast<std::size_t>(character_index) > units.size()) {
     return -1;
   }
-  return byte_offsets_[character_index];
+  if (checkpoints_.empty()) {
+    checkpoints_.reserve(units.size() / kCheckpointUnits + 1);
+    Integer bytes = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      if (i % kCheckpointUnits == 0) checkpoints_.push_back(bytes);
+      bytes += unit_bytes(units[i]);
+    }
+    if (units.size() % kCheckpointUnits == 0) checkpoints_.push_back(bytes);
+  }
+  const std::size_t index = static_cast<std::size_t>(character_index);
+  const std::size_t first = index / kCheckpointUnits * kCheckpointUnits;
+  Integer bytes = checkpoints_[index / kCheckpointUnits];
+  for (std::size_t i = first; i < index; ++i) bytes += unit_bytes(units[i]);
+  return bytes;
 }
 
 Text RegexObject::match_text(Integer index, Integer* position) {
@@ -121,8 +128,11 @@ Text RegexObject::submatch_text(Integer match_index, Integer group_index,
   if (!match.is_empty() && group_index >= 1) {
     AutomationObject groups = match.get_object("SubMatches");
     text = groups.get_text("Item", {group_index - 1});
-    AutomationValue index = match.get_value("SubMatchIndex", {group_index - 1});
-    if (!index.is_empty()) start = index.to_integer();
+    if (position) {
+      AutomationValue index =
+          match.get_value("SubMatchIndex", {group_index - 1});
+      if (!index.is_empty()) start = index.to_integer();
+    }
   }
   if (position) *position = byte_position(start);
   return text;

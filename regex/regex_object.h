@@ -61,13 +61,18 @@ class RegexObject {
 
  private:
   AutomationObject item(Integer index);
-  Integer byte_position(Integer character_index) const;
+  // Byte offset in the subject Text of UTF-16 unit `character_index` (the
+  // end for the unit count); -1 outside the subject.
+  Integer byte_position(Integer character_index);
 
   AutomationObject expression_;
   AutomationObject matches_;
-  AutomationValue subject_{std::int32_t{0}};
-  // Byte offset in the subject Text of each UTF-16 unit, and of the end.
-  std::vector<Integer> byte_offsets_;
+  // The subject as the expression object reads it; shared, not copied, by
+  // the arguments and the match collection.
+  SharedString subject_;
+  // Byte offset of every kCheckpointUnits-th unit of the subject; built on
+  // the first request for a position, since most callers never ask.
+  std::vector<Integer> checkpoints_;
   bool destroyed_ = false;
 };
 

@@ -95,6 +95,18 @@ TEST_F(RegexObjectTest, PositionsAreByteOffsets) {
       {kZhong + kWen + "ab", "ab", 1, 4},
       {"aa", "a", 2, 1},
       {kZhong + "a" + kWen + "a", "a", 2, 5},
+      // One-byte units: the euro byte 0x80, a rejected byte, a lead byte
+      // whose trail is not one.
+      {"\x80" "ab", "ab", 1, 1},
+      {"\xFF" "ab", "ab", 1, 1},
+      {"\x81 ab", "ab", 1, 2},
+      // Far into a subject, past many mixed one- and two-byte units.
+      {[] {
+         Text t;
+         for (int i = 0; i < 300; ++i) t += kZhong + "\xFF" "x";
+         return t;
+       }() + "ab",
+       "ab", 1, 1200},
   };
   for (const Case& c : cases) {
     RegexObject r;
