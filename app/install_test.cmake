@@ -41,11 +41,13 @@ if(NOT status EQUAL 1 OR NOT said MATCHES "^zelvora: ")
   message(FATAL_ERROR "installed zelvora does not run: ${status} ${said}")
 endif()
 
-# The launcher starts the installed program by name and finds its icon by
-# the name the icon files carry.
-file(STRINGS "${PREFIX}/share/applications/zelvora.desktop" entry)
-foreach(line "Exec=zelvora" "Icon=zelvora")
-  list(FIND entry "${line}" found)
+# The launcher is named as the window's title, lists the tool among
+# network programs and utilities, starts the installed program by name and
+# finds its icon by the name the icon files carry.
+file(READ "${PREFIX}/share/applications/zelvora.desktop" entry)
+foreach(line "[Desktop Entry]" "Type=Application" "Name=Zelvora- 有声音频解析"
+             "Exec=zelvora" "Icon=zelvora" "Categories=Network;Utility;")
+  string(FIND "\n${entry}" "\n${line}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "zelvora.desktop lacks the line ${line}")
   endif()

@@ -15,15 +15,20 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -48,6 +53,7 @@ struct Point {
   int x, y;
 };
 constexpr Point kEdit1{112, 40};   // 编辑框1: 72,24 80x32
+constexpr Point kEdit3{256, 40};   // 编辑框3: 216,24 80x32
 constexpr Point kButton1{392, 39}; // 按钮1: 352,23 80x32
 constexpr Point kEdit2{244, 300};  // 编辑框2: 0,72 488x344
 
@@ -274,10 +280,19 @@ class Program {
   void keys(const std::string& keys) { xdotool("key --clearmodifiers " + keys); }
   void type(const std::string& text) { xdotool("type '" + text + "'"); }
 
-  // Replaces the text of 编辑框1 as a person would: select all, type.
-  void enter_identifier(const std::string& text) {
-    click(kEdit1);
-    keys("ctrl+a");
+  // Replaces the text of the small box at `box` as a person would: select
+  // all, delete, type (ASCII only).
+  void replace_text(Point box, const std::string& text) {
+    click(box);
+    keys("ctrl+a BackSpace");
+    if (!text.empty()) type(text);
+  }
+  void enter_identifier(const std::string& text) { replace_text(kEdit1, text); }
+
+  // Types `text` at the end of 编辑框2, after whatever it holds.
+  void type_below_output(const std::string& text) {
+    click(kEdit2);
+    keys("ctrl+End");
     type(text);
   }
 
@@ -387,6 +402,100 @@ TEST_F(WholeProgramTest, ListsTheServiceValuesForTheTypedIdentifier) {
   EXPECT_EQ(requests[0].header("Host"), "www.zelvora.com");
 }
 
+// `target` with the hex digits of its percent escapes in upper case: either
+// case is the same address.
+std::string upper_escapes(std::string target) {
+  for (size_t i = target.find('%'); i != std::string::npos;
+       i = target.find('%', i + 1)) {
+    for (size_t k = i + 1; k < target.size() && k <= i + 2; ++k) {
+      target[k] = static_cast<char>(
+          std::toupper(static_cast<unsigned char>(target[k])));
+    }
+  }
+  return target;
+}
+
+// The request's header lines that the tool chooses (the default block and
+// any cookie), in the order they arrived.
+std::vector<std::string> chosen_header_lines(
+    const test_support::RecordedRequest& request) {
+  std::vector<std::string> chosen;
+  for (const std::string& line : request.header_lines()) {
+    const std::string name = line.substr(0, line.find(':'));
+    for (const char* known :
+         {"Accept", "Referer", "Accept-Language", "User-Agent", "Cookie"}) {
+      if (strcasecmp(name.c_str(), known) == 0) chosen.push_back(line);
+    }
+  }
+  return chosen;
+}
+
+// One window clicked again and again, with the sample service's pages
+// behind the proxy. Each row: what 编辑框1 and 编辑框3 hold, the request
+// that reaches the service, and what 编辑框2 lists afterwards. Before each
+// click the user types below the previous list; the click clears both.
+// Rows after the first are second clicks.
+TEST_F(WholeProgramTest, EachClickSendsTheDefaultRequestAndListsThePage) {
+  server_.on_any([](const httplib::Request& request,
+                    httplib::Response& response) {
+    const std::optional<PlaylistPage> page = sample_page_for_path(request.path);
+    response.status = page ? page->status : 404;
+    response.set_content(page ? page->body : "", "text/html; charset=gbk");
+  });
+  struct Case {
+    const char* name;
+    std::optional<std::string> identifier;  // typed; none: as the window opened
+    std::string chapter;                    // typed into 编辑框3 when not empty
+    std::string wire_identifier;            // in the request line
+    std::string page_identifier;            // GBK: the page the service sends
+  };
+  const std::string initial_text = utf16_to_gbk(u"播放页ID");
+  const Case cases[] = {
+      // First: 编辑框1 still holds its initial text, sent as UTF-8.
+      {"initial_text", std::nullopt, "", "%E6%92%AD%E6%94%BE%E9%A1%B5ID",
+       initial_text},
+      {"empty_identifier", "", "", "", ""},
+      {"chapter_changes_nothing_repeats_kept", "repeats", "9", "repeats",
+       "repeats"},
+      {"empty_value_is_an_empty_line", "blank", "", "blank", "blank"},
+      {"attribute_names_in_any_case", "shouting", "", "shouting", "shouting"},
+      {"zero_byte_ends_the_list", "zero", "", "zero", "zero"},
+      {"error_status_still_listed", "error", "", "error", "error"},
+      {"no_entries", "empty", "", "empty", "empty"},
+  };
+  Program program(server_.authority());
+  ASSERT_TRUE(program.has_window());
+  const std::string prefix = "http://www.zelvora.com/ajax/playlist/2/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.identifier) program.enter_identifier(*c.identifier);
+    if (!c.chapter.empty()) program.replace_text(kEdit3, c.chapter);
+    program.type_below_output("typed");
+    const size_t before = server_.requests().size();
+    program.click(kButton1);
+    // Typed once the click is handled: it lands on a line of its own when
+    // the list ends with a line break, and makes an empty list readable.
+    program.type_below_output("end");
+
+    const PlaylistPage page = sample_playlist_page(c.page_identifier);
+    EXPECT_EQ(program.output_box_text(), lines(page.values) + "end");
+
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const test_support::RecordedRequest& request = requests.back();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(upper_escapes(request.target),
+              prefix + c.wire_identifier + "/1");
+    EXPECT_EQ(request.header("Host"), "www.zelvora.com");
+    const std::vector<std::string> defaults = {
+        "Accept: */*", "Referer: " + prefix + c.page_identifier + "/1",
+        "Accept-Language: zh-cn",
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"};
+    EXPECT_EQ(chosen_header_lines(request), defaults);
+    EXPECT_EQ(request.body, "");
+  }
+}
+
 // A failed request leaves 编辑框2 empty (what was typed there before the
 // click is gone), and the window takes input again afterwards: text typed
 // into the box after the click is all it holds.
@@ -402,7 +511,11 @@ TEST_F(WholeProgramTest, UnreachableServiceLeavesTheBoxEmpty) {
 }
 
 TEST_F(WholeProgramTest, SilentServiceLeavesTheBoxEmptyAfterTheTimeOut) {
-  server_.on_any([this](const httplib::Request&, httplib::Response& response) {
+  // Counted on arrival: the server records a request only once answered.
+  auto arrived = std::make_shared<std::atomic<int>>(0);
+  server_.on_any([this, arrived](const httplib::Request&,
+                                 httplib::Response& response) {
+    ++*arrived;
     server_.stall(60s);
     response.set_content(numbered_playlist("late", 2).body, "text/html");
   });
@@ -415,6 +528,9 @@ TEST_F(WholeProgramTest, SilentServiceLeavesTheBoxEmptyAfterTheTimeOut) {
   program.click(kEdit2);
   program.type("after");
   EXPECT_EQ(program.output_box_text(), "after");
+  // The request reached the service, which was still silent when the
+  // program gave up.
+  EXPECT_EQ(*arrived, 1);
   EXPECT_EQ(server_.requests().size(), 0u) << "the request was answered";
 }
 
@@ -435,6 +551,26 @@ TEST_F(OtherScreenTest, FrameIsCentredWithTheIconAndClosingEndsWithStatusZero) {
     frame = program.frame();
   }
   EXPECT_EQ(frame, expected) << "left, top, width, height";
+  // What the window manager lets the user do with it: move, minimise and
+  // close, but neither resize nor maximise. Each action name is looked up
+  // with the comma after it, which the last one gets too.
+  std::string actions =
+      shell("xprop -id " + program.window() + " _NET_WM_ALLOWED_ACTIONS");
+  while (!actions.empty() && std::isspace(static_cast<unsigned char>(
+                                 actions.back()))) {
+    actions.pop_back();
+  }
+  actions += ",";
+  const std::pair<const char*, bool> allowed[] = {
+      {"_NET_WM_ACTION_MOVE,", true},      {"_NET_WM_ACTION_MINIMIZE,", true},
+      {"_NET_WM_ACTION_CLOSE,", true},     {"_NET_WM_ACTION_RESIZE,", false},
+      {"_NET_WM_ACTION_MAXIMIZE_HORZ,", false},
+      {"_NET_WM_ACTION_MAXIMIZE_VERT,", false},
+  };
+  for (const auto& [action, expected_allowed] : allowed) {
+    EXPECT_EQ(actions.find(action) != std::string::npos, expected_allowed)
+        << action << " in " << actions;
+  }
   // The icon built into the program, app/zelvora.png, is the window's.
   EXPECT_NE(shell("xprop -id " + program.window() + " _NET_WM_ICON")
                 .find("Icon (64 x 64)"),

@@ -2,6 +2,7 @@
 #ifndef ZELVORA_TESTS_SAMPLE_SERVICE_PLAYLIST_PAGE_H_
 #define ZELVORA_TESTS_SAMPLE_SERVICE_PLAYLIST_PAGE_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,17 @@ std::string playlist_document(const std::string& entries);
 // `count` entries for `identifier`, values and GBK titles by construction.
 PlaylistPage numbered_playlist(const std::string& identifier, int count);
 
-// The page the sample service sends for `identifier` (see sample_service.cc).
+// The page the sample service sends for `identifier` (GBK; see
+// sample_service.cc for the identifiers that give fixed pages).
 PlaylistPage sample_playlist_page(const std::string& identifier);
+
+// The page the sample service answers to a GET of `path`, the decoded
+// request target: "/ajax/playlist/2/ID/SEGMENT", or the same after
+// "http://host" as a proxy receives it. ID is everything between the prefix
+// and the last "/", arriving as UTF-8 and written into the page as GBK,
+// the service's code page (bytes that are not UTF-8 go in unchanged).
+// Nothing for any other path.
+std::optional<PlaylistPage> sample_page_for_path(const std::string& path);
 
 }  // namespace zelvora
 

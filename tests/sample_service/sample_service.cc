@@ -10,17 +10,21 @@
 // It prints "listening on 127.0.0.1:PORT" once it accepts connections.
 //
 // A few identifiers give fixed pages that show the edges:
-//   empty    a page without entries
-//   blank    an entry whose value is empty
-//   zero     a zero byte in the page after the second entry
-//   error    status 500 with two entries in the body
-//   slow     the normal page, three seconds late
-//   many-N   N entries (at most 100000)
+//   empty     a page without entries
+//   blank     an entry whose value is empty
+//   zero      a zero byte in the page after the second entry
+//   error     status 500 with two entries in the body
+//   repeats   four entries, the first value listed three times
+//   shouting  attribute names and title cells in upper and mixed case
+//   slow      the normal page, three seconds late
+//   many-N    N entries (at most 100000)
+// Any other identifier gets twelve entries whose values name it.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,13 +36,18 @@ namespace {
 
 void answer_playlist(const httplib::Request& request,
                      httplib::Response& response) {
-  const std::string identifier = request.matches[1];
-  zelvora::PlaylistPage page = zelvora::sample_playlist_page(identifier);
-  if (page.delay_seconds > 0) {
-    std::this_thread::sleep_for(std::chrono::seconds(page.delay_seconds));
+  const std::optional<zelvora::PlaylistPage> page =
+      zelvora::sample_page_for_path(request.path);
+  if (!page) {
+    response.status = 404;
+    response.set_content("no such page\n", "text/plain");
+    return;
   }
-  response.status = page.status;
-  response.set_content(page.body, "text/html; charset=gbk");
+  if (page->delay_seconds > 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(page->delay_seconds));
+  }
+  response.status = page->status;
+  response.set_content(page->body, "text/html; charset=gbk");
 }
 
 }  // namespace
@@ -47,8 +56,7 @@ int main(int argc, char** argv) {
   int port = argc > 1 ? std::atoi(argv[1]) : 0;
   httplib::Server server;
   // Origin form (/ajax/...) and proxy form (http://host/ajax/...) alike.
-  server.Get(R"((?:https?://[^/]+)?/ajax/playlist/2/(.*)/[^/]*)",
-             answer_playlist);
+  server.Get(".*", answer_playlist);
   if (port <= 0) {
     port = server.bind_to_any_port("127.0.0.1");
   } else if (!server.bind_to_port("127.0.0.1", port)) {
