@@ -168,7 +168,16 @@ std::string AutomationValue::to_text(bool* ok) const {
   return std::visit(Visitor{ok}, value_);
 }
 
-AutomationValue::ByteArray AutomationValue::to_bytes(bool* ok) const {
+AutomationValue::ByteArray AutomationValue::to_bytes(bool* ok) && {
+  if (auto* bytes = std::get_if<ByteArray>(&value_)) {
+    ByteArray taken = std::move(*bytes);
+    clear();
+    return succeed(ok, std::move(taken));
+  }
+  return std::as_const(*this).to_bytes(ok);
+}
+
+AutomationValue::ByteArray AutomationValue::to_bytes(bool* ok) const& {
   if (const auto* bytes = std::get_if<ByteArray>(&value_)) {
     return succeed(ok, *bytes);
   }

@@ -74,8 +74,10 @@ class AutomationValue {
   // booleans "True"/"False"; a byte array as its bytes up to the first zero.
   std::string to_text(bool* ok = nullptr) const;
   // Bytes: a byte array unchanged; anything else as the GBK bytes of its
-  // text form.
-  ByteArray to_bytes(bool* ok = nullptr) const;
+  // text form. On a value about to be dropped, a byte array is moved out
+  // rather than copied.
+  ByteArray to_bytes(bool* ok = nullptr) const&;
+  ByteArray to_bytes(bool* ok = nullptr) &&;
   // Numbers: integers and doubles as they are, booleans as -1 and 0, strings
   // that read as a number.
   double to_real(bool* ok = nullptr) const;

@@ -316,6 +316,28 @@ TEST_F(AutomationTest, ArgumentsReachTheObjectConverted) {
   EXPECT_EQ(last_automation_error(), AutomationError::kNone);
 }
 
+// A string value reaches the object without its text being copied, and the
+// object's shared form of it is the same buffer too.
+TEST_F(AutomationTest, StringArgumentsShareTheirBuffer) {
+  AutomationObject holder = make();
+  const AutomationValue big(std::u16string(100000, u'x'));
+  const char16_t* text = std::get<SharedString>(big.variant()).str().data();
+  holder.call("Echo", {big});
+  const std::vector<AutomationValue>& args = test_object(holder).last_args;
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(args[0].to_shared_string().str().data(), text);
+  EXPECT_EQ(args[0].to_string(), std::u16string(100000, u'x'));
+  // Other kinds give their text form.
+  bool ok = false;
+  EXPECT_EQ(AutomationValue(std::int32_t{12}).to_shared_string(&ok).str(),
+            u"12");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(AutomationValue(AutomationValue::ObjectRef()).to_shared_string(&ok)
+                .str(),
+            u"");
+  EXPECT_FALSE(ok);
+}
+
 TEST_F(AutomationTest, ResultsComeBackInTheKindAskedFor) {
   AutomationObject holder = make();
   // Text results: UTF-16 strings come back as GBK, numbers as short text.
@@ -565,6 +587,9 @@ TEST(AutomationValueTest, ToBytesAndString) {
   bool ok = false;
   EXPECT_EQ(AutomationValue(with_zero).to_bytes(&ok), with_zero);
   EXPECT_TRUE(ok);
+  const AutomationValue kept(with_zero);
+  EXPECT_EQ(kept.to_bytes(), with_zero);
+  EXPECT_EQ(kept.to_bytes(), with_zero);  // a kept value is read, not emptied
   EXPECT_EQ(AutomationValue(std::u16string(u"中")).to_bytes(),
             (ByteArray{0xD6, 0xD0}));
   EXPECT_EQ(AutomationValue(3.0).to_bytes(), (ByteArray{'3'}));

@@ -142,9 +142,8 @@ Bytes web_request(const Text& url, const WebRequestOptions& options) {
     request.call("Send", {options.body_text.value_or(Text())});
   }
 
-  AutomationValue body_value = request.get_value("ResponseBody");
-  const Bytes body = body_value.to_bytes();
-  body_value.clear();
+  // The value is cleared as the body is taken out of it.
+  const Bytes body = request.get_value("ResponseBody").to_bytes();
   const Text response_headers = request.get_text("GetAllResponseHeaders");
   const Integer status = truncate_real(request.get_real("Status"));
   Text returned_cookies = collect_cookies(response_headers);
