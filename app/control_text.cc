@@ -1,6 +1,7 @@
 #include "app/control_text.h"
 
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -35,19 +36,38 @@ QString with_plain_line_breaks(const Text& text) {
   return string;
 }
 
+// Brings the caret into view once control is back in the event loop, for
+// all the appends made before then together: nothing is painted in between,
+// and laying out every appended line only to scroll past it would double
+// what an append costs.
+void scroll_caret_into_view(QPlainTextEdit* box) {
+  static constexpr char kScrollPending[] = "zelvoraScrollPending";
+  if (box->property(kScrollPending).toBool()) return;
+  box->setProperty(kScrollPending, true);
+  QMetaObject::invokeMethod(
+      box,
+      [box] {
+        box->setProperty(kScrollPending, false);
+        box->ensureCursorVisible();
+      },
+      Qt::QueuedConnection);
+}
+
 void append_to_multi_line_box(QPlainTextEdit* box, const Text& text) {
-  QTextCursor cursor = box->textCursor();
-  cursor.movePosition(QTextCursor::End);
-  box->setTextCursor(cursor);
-  box->ensureCursorVisible();
+  // The caret goes to the end with nothing selected; after an earlier
+  // append it is there already.
+  const QTextCursor caret = box->textCursor();
+  if (!caret.atEnd() || caret.hasSelection()) {
+    box->moveCursor(QTextCursor::End);
+  }
   // Inserting with the undo history switched off also empties it, so that
-  // no undo can take the insertion back out.
+  // no undo can take the insertion back out. The caret ends up behind the
+  // inserted text.
   QTextDocument* document = box->document();
   document->setUndoRedoEnabled(false);
-  cursor.insertText(with_plain_line_breaks(text));
+  box->insertPlainText(with_plain_line_breaks(text));
   document->setUndoRedoEnabled(true);
-  box->setTextCursor(cursor);
-  box->ensureCursorVisible();
+  scroll_caret_into_view(box);
 }
 
 void append_to_single_line_box(QLineEdit* box, const Text& text) {

@@ -21,10 +21,12 @@ Text read_control_text(Control control);
 void write_control_text(Control control, const Text& text);
 
 // Adds `text` at the very end of an edit box: the caret goes to the end with
-// nothing selected (a selection the user made is lost), the box scrolls the
-// caret into view, and `text` goes in; the insertion cannot be undone, and
-// the caret stays after it. The cost does not grow with the text already in
-// the box. Does nothing on the button.
+// nothing selected (a selection the user made is lost), and `text` goes in;
+// the insertion cannot be undone, and the caret stays after it, in view by
+// the time the box is next painted (the multi-line box scrolls once the
+// event loop runs again, once for all the appends made until then). The
+// cost does not grow with the text already in the box. Does nothing on the
+// button.
 void append_control_text(Control control, const Text& text);
 
 }  // namespace zelvora
