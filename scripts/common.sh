@@ -34,10 +34,13 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
 
-# build_tree DIR BUILD_TYPE [CMAKE ARGS...]: configures and builds into DIR.
+# build_tree DIR BUILD_TYPE [TARGET...]: configures and builds into DIR: the
+# given targets, or everything.
 build_tree() {
   local dir=$1 type=$2
   shift 2
-  cmake -S "$ZELVORA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)"
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake -S "$ZELVORA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }
