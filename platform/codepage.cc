@@ -4,18 +4,28 @@
 // converter). It maps the single byte 0x80 to U+20AC and back, as code page
 // 936 does, so a euro sign survives a round trip.
 //
-// Runs of ASCII are copied directly; iconv sees only the runs that hold
-// other characters. Each thread keeps one descriptor per direction, opened
-// on first use and closed when the thread ends.
+// Decoding asks iconv about each two-byte sequence (and each lone byte) only
+// the first time the process meets it and keeps the answer; ASCII is
+// widened directly. Encoding hands iconv the runs of non-ASCII characters.
+// Each thread keeps one descriptor per direction, opened on first use and
+// closed when the thread ends.
 #include "platform/codepage.h"
 
 #include <iconv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/huge_pages.h"
 
 namespace zelvora {
 namespace {
@@ -66,70 +76,107 @@ Converter& encoder() {
 
 bool is_ascii(unsigned char byte) { return byte < 0x80; }
 
-// ASCII bytes in a row that end a run handed to iconv. Shorter stretches
-// stay in the run: each call of iconv has a fixed cost, and on text full of
-// bad bytes many short runs would cost a call each.
-constexpr size_t kAsciiStretch = 8;
-
-// End of the run of non-ASCII characters that begins at `begin`. GBK trail
-// bytes may be ASCII, so the run ends only at an ASCII byte that follows
-// another ASCII byte: that one can never be a trail byte. It ends at the
-// first such byte that begins kAsciiStretch ASCII bytes or the rest of the
-// text.
-size_t end_of_gbk_run(std::string_view gbk, size_t begin) {
-  size_t k = begin + 1;
-  while (k < gbk.size()) {
-    if (!is_ascii(gbk[k]) || !is_ascii(gbk[k - 1])) {
-      ++k;
-      continue;
-    }
-    size_t stretch_end = k;
-    while (stretch_end < gbk.size() && stretch_end - k < kAsciiStretch &&
-           is_ascii(gbk[stretch_end])) {
-      ++stretch_end;
-    }
-    if (stretch_end - k == kAsciiStretch || stretch_end == gbk.size()) {
-      return k;
-    }
-    k = stretch_end;
-  }
-  return k;
-}
-
-// Output room for one call of iconv. When iconv meets a sequence it
-// rejects, it may convert the output of that call again to find where it
-// stopped; bounding each call's room keeps a run with many bad bytes linear
-// in its length.
+// Output room for one call of iconv when encoding. When iconv meets a
+// sequence it rejects, it may convert the output of that call again to find
+// where it stopped; bounding each call's room keeps a run with many bad
+// characters linear in its length.
 constexpr size_t kChunkBytes = 4096;
 
-// Writes the decoding of a run of GBK bytes at `dest`, which has room for
-// one unit per byte, and returns the end of what it wrote. A sequence iconv
-// rejects, or one cut off at the end, becomes one U+FFFD and decoding goes
-// on with the byte after its first byte.
-char16_t* decode_run(std::string_view run, char16_t* dest) {
+// iconv's own answers for decoding, kept for the whole process: one call of
+// iconv costs thousands of instructions, while a page holds only a few
+// thousand different characters. Each slot is filled the first time its
+// bytes are met, by asking iconv about them alone; GBK is stateless, so the
+// answer for a byte sequence does not depend on what surrounds it. Threads
+// may fill a slot at the same time; they store the same answer.
+//
+// 0 in a slot means "not asked yet" (no GBK sequence decodes to U+0000).
+constexpr std::uint16_t kNotAsked = 0;
+// A pair slot's answer when iconv does not read the two bytes as one
+// character. No GBK character decodes to the noncharacter U+FFFF.
+constexpr std::uint16_t kNotAPair = 0xFFFF;
+
+// The unit of every lead byte 0x80-0xFF followed by every byte, at
+// (lead - 0x80) * 256 + trail, or kNotAPair.
+std::atomic<std::uint16_t> pair_units[0x80 * 0x100];
+// The unit of each byte 0x80-0xFF alone, at byte - 0x80: what iconv gives
+// for it (0x80 is U+20AC) or U+FFFD when it rejects it.
+std::atomic<std::uint16_t> single_units[0x80];
+
+// The one UTF-16 unit iconv decodes all `size` bytes at `bytes` to; 0 when
+// it rejects them, needs more, or reads them as anything but one character.
+char16_t ask_iconv(const char* bytes, size_t size) {
   Converter& converter = decoder();
-  size_t pos = 0;
-  while (pos < run.size()) {
-    if (!converter.valid()) {
-      *dest++ = is_ascii(run[pos]) ? char16_t(run[pos]) : kReplacement;
-      ++pos;
-      continue;
-    }
-    size_t in_left = run.size() - pos;
-    char* in = const_cast<char*>(run.data() + pos);
-    char* out_ptr = reinterpret_cast<char*>(dest);
-    size_t out_left = std::min(in_left * sizeof(char16_t), kChunkBytes);
-    const int error = converter.convert(&in, &in_left, &out_ptr, &out_left);
-    dest = reinterpret_cast<char16_t*>(out_ptr);
-    pos = run.size() - in_left;
-    if (error == 0) break;
-    if (error == E2BIG) continue;  // the room is full: go on converting
-    // EILSEQ, or EINVAL for a lead byte at the end.
-    *dest++ = kReplacement;
-    ++pos;
+  if (!converter.valid()) return 0;
+  char16_t unit = 0;
+  char* in = const_cast<char*>(bytes);
+  size_t in_left = size;
+  char* out = reinterpret_cast<char*>(&unit);
+  size_t out_left = sizeof unit;
+  if (converter.convert(&in, &in_left, &out, &out_left) != 0 ||
+      in_left != 0 || out_left != 0) {
+    return 0;
   }
-  return dest;
+  return unit;
 }
+
+// The character the bytes `lead` (0x80 or above) and `trail` form together,
+// or kNotAPair.
+std::uint16_t pair_unit(unsigned char lead, unsigned char trail) {
+  std::atomic<std::uint16_t>& slot =
+      pair_units[static_cast<size_t>(lead - 0x80) << 8 | trail];
+  std::uint16_t unit = slot.load(std::memory_order_relaxed);
+  if (unit == kNotAsked) {
+    const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    unit = ask_iconv(bytes, 2);
+    if (unit == kNotAsked) unit = kNotAPair;
+    slot.store(unit, std::memory_order_relaxed);
+  }
+  return unit;
+}
+
+// The unit of the byte `byte` (0x80 or above) read on its own: a
+// single-byte character, or U+FFFD for a byte that is not valid alone.
+char16_t single_unit(unsigned char byte) {
+  std::atomic<std::uint16_t>& slot = single_units[byte - 0x80];
+  std::uint16_t unit = slot.load(std::memory_order_relaxed);
+  if (unit == kNotAsked) {
+    const char bytes[1] = {static_cast<char>(byte)};
+    unit = ask_iconv(bytes, 1);
+    if (unit == kNotAsked) unit = kReplacement;
+    slot.store(unit, std::memory_order_relaxed);
+  }
+  return unit;
+}
+
+// Widens the ASCII bytes at the start of the `size` bytes at `in` into
+// `dest`, which has room for `size` units, and returns how many there were.
+size_t widen_ascii(const unsigned char* in, size_t size, char16_t* dest) {
+  size_t done = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: widen them all, keep the ASCII prefix.
+  const __m128i zero = _mm_setzero_si128();
+  while (size - done >= 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + done),
+                     _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + done + 8),
+                     _mm_unpackhi_epi8(bytes, zero));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (high != 0) return done + static_cast<size_t>(std::countr_zero(high));
+    done += 16;
+  }
+#endif
+  while (done < size && is_ascii(in[done])) {
+    dest[done] = in[done];
+    ++done;
+  }
+  return done;
+}
+
+// Units decoded into a buffer on the stack before they are appended to the
+// result, so the result is written once and never zero-filled first.
+constexpr size_t kDecodeUnits = 2048;
 
 // End of the run of non-ASCII units that begins at `begin`, stopping also
 // in front of a U+0000.
@@ -201,41 +248,65 @@ void encode_run(std::u16string_view run, std::string& out) {
 }  // namespace
 
 std::u16string gbk_to_utf16(std::string_view gbk) {
-  // Each byte gives at most one unit: room for all of them, cut at the end.
-  std::u16string out(gbk.size(), u'\0');
-  char16_t* const begin = out.data();
-  char16_t* dest = begin;
-  size_t pos = 0;
-  while (pos < gbk.size()) {
-    size_t ascii_end = pos;
-    while (ascii_end < gbk.size() && is_ascii(gbk[ascii_end])) ++ascii_end;
-    dest = std::copy(reinterpret_cast<const unsigned char*>(gbk.data()) + pos,
-                     reinterpret_cast<const unsigned char*>(gbk.data()) +
-                         ascii_end,
-                     dest);
-    pos = ascii_end;
-    if (pos == gbk.size()) break;
-    const size_t end = end_of_gbk_run(gbk, pos);
-    dest = decode_run(gbk.substr(pos, end - pos), dest);
-    pos = end;
+  // Each byte gives at most one unit.
+  std::u16string out;
+  out.reserve(gbk.size());
+  ask_for_huge_pages(out.data(), out.capacity() * sizeof(char16_t));
+  const auto* in = reinterpret_cast<const unsigned char*>(gbk.data());
+  const unsigned char* const in_end = in + gbk.size();
+  char16_t buffer[kDecodeUnits];
+  char16_t* const buffer_end = buffer + kDecodeUnits;
+  while (in < in_end) {
+    char16_t* dest = buffer;
+    while (in < in_end && dest < buffer_end) {
+      const unsigned char byte = *in;
+      if (is_ascii(byte)) {
+        // One byte at once, since text full of other bytes has short runs
+        // of ASCII; the rest of a longer run in blocks.
+        *dest++ = byte;
+        ++in;
+        if (in < in_end && is_ascii(*in)) {
+          const size_t ascii = widen_ascii(
+              in, std::min<size_t>(in_end - in, buffer_end - dest), dest);
+          in += ascii;
+          dest += ascii;
+        }
+        continue;
+      }
+      if (in + 1 < in_end) {
+        const std::uint16_t unit = pair_unit(byte, in[1]);
+        if (unit != kNotAPair) {
+          *dest++ = unit;
+          in += 2;
+          continue;
+        }
+      }
+      // Not the start of a pair: a single-byte character, or a byte that is
+      // not valid GBK and becomes U+FFFD, decoding going on with the next.
+      *dest++ = single_unit(byte);
+      ++in;
+    }
+    out.append(buffer, static_cast<size_t>(dest - buffer));
   }
-  out.resize(static_cast<size_t>(dest - begin));
   return out;
 }
 
 std::string utf16_to_gbk(std::u16string_view utf16) {
-  const size_t zero = utf16.find(u'\0');
-  if (zero != std::u16string_view::npos) utf16 = utf16.substr(0, zero);
   std::string out;
   out.reserve(utf16.size());
   size_t pos = 0;
   while (pos < utf16.size()) {
-    while (pos < utf16.size() && utf16[pos] < 0x80) {
-      out.push_back(static_cast<char>(utf16[pos]));
-      ++pos;
-    }
-    if (pos == utf16.size()) break;
-    const size_t end = end_of_utf16_run(utf16, pos);
+    // A run of ASCII, narrowed in place; it ends in front of a U+0000 too.
+    size_t end = pos;
+    while (end < utf16.size() && utf16[end] < 0x80 && utf16[end] != 0) ++end;
+    const size_t old_size = out.size();
+    out.resize(old_size + (end - pos));
+    std::transform(utf16.begin() + pos, utf16.begin() + end,
+                   out.begin() + old_size,
+                   [](char16_t unit) { return static_cast<char>(unit); });
+    pos = end;
+    if (pos == utf16.size() || utf16[pos] == 0) break;
+    end = end_of_utf16_run(utf16, pos);
     encode_run(utf16.substr(pos, end - pos), out);
     pos = end;
   }

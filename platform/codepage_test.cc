@@ -1,6 +1,15 @@
 #include "platform/codepage.h"
 
+#include <iconv.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +144,124 @@ TEST(CodepageTest, LongMixedTextRoundTrips) {
   }
   EXPECT_EQ(gbk_to_utf16(gbk), utf16);
   EXPECT_EQ(utf16_to_gbk(utf16), gbk);
+}
+
+// The decoding rule carried out the plain way: the whole input handed to
+// iconv, and wherever iconv stops on a sequence it rejects (or one cut off
+// at the end), one U+FFFD and a fresh start at the next byte.
+std::u16string reference_decode(iconv_t cd, const std::string& gbk) {
+  std::u16string out(2 * gbk.size() + 2, u'\0');
+  char* in = const_cast<char*>(gbk.data());
+  size_t in_left = gbk.size();
+  char* out_ptr = reinterpret_cast<char*>(out.data());
+  size_t out_left = out.size() * sizeof(char16_t);
+  while (in_left > 0) {
+    if (iconv(cd, &in, &in_left, &out_ptr, &out_left) !=
+        static_cast<size_t>(-1)) {
+      break;
+    }
+    EXPECT_TRUE(errno == EILSEQ || errno == EINVAL) << errno;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const char16_t replacement = u'\uFFFD';
+    std::memcpy(out_ptr, &replacement, sizeof replacement);
+    out_ptr += sizeof replacement;
+    out_left -= sizeof replacement;
+    ++in;
+    --in_left;
+  }
+  out.resize((reinterpret_cast<char16_t*>(out_ptr) - out.data()));
+  return out;
+}
+
+class DecoderEquivalenceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    cd_ = iconv_open(std::endian::native == std::endian::little ? "UTF-16LE"
+                                                                : "UTF-16BE",
+                     "GBK");
+    ASSERT_NE(cd_, reinterpret_cast<iconv_t>(-1));
+  }
+  void TearDown() override {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+
+  // Counts (and reports the first few of) the inputs the two decoders
+  // disagree on.
+  void expect_same(const std::string& gbk) {
+    const std::u16string expected = reference_decode(cd_, gbk);
+    const std::u16string actual = gbk_to_utf16(gbk);
+    if (actual == expected) return;
+    if (++mismatches_ <= 5) {
+      std::string hex;
+      for (unsigned char byte : gbk.substr(0, 16)) {
+        hex += "0123456789ABCDEF"[byte >> 4];
+        hex += "0123456789ABCDEF"[byte & 15];
+        hex += ' ';
+      }
+      ADD_FAILURE() << "decoders differ on " << gbk.size() << " bytes: "
+                    << hex;
+    }
+  }
+
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  int mismatches_ = 0;
+};
+
+TEST_F(DecoderEquivalenceTest, EveryOneAndTwoByteInput) {
+  // Twice: the first pass asks iconv, the second reads the kept answers.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int a = 0; a < 256; ++a) {
+      expect_same(std::string(1, static_cast<char>(a)));
+      for (int b = 0; b < 256; ++b) {
+        expect_same({static_cast<char>(a), static_cast<char>(b)});
+      }
+    }
+  }
+  EXPECT_EQ(mismatches_, 0);
+}
+
+TEST_F(DecoderEquivalenceTest, ThreeByteInputs) {
+  // Every lead byte followed by bytes at the edges of the trail ranges, and
+  // random triples.
+  const unsigned char edges[] = {0x00, 0x30, 0x3F, 0x40, 0x41, 0x7E, 0x7F,
+                                 0x80, 0x81, 0xA0, 0xA1, 0xA2, 0xFE, 0xFF};
+  for (int a = 0x80; a < 256; ++a) {
+    for (unsigned char b : edges) {
+      for (unsigned char c : edges) {
+        expect_same({static_cast<char>(a), static_cast<char>(b),
+                     static_cast<char>(c)});
+      }
+    }
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint32_t bits = random();
+    expect_same({static_cast<char>(bits), static_cast<char>(bits >> 8),
+                 static_cast<char>(bits >> 16)});
+  }
+  EXPECT_EQ(mismatches_, 0);
+}
+
+TEST_F(DecoderEquivalenceTest, RandomTexts) {
+  // Texts of ASCII, valid characters, lone lead bytes and random bytes
+  // mixed, long enough to cross the decoder's internal buffer.
+  std::mt19937 random(11);
+  const std::string pieces[] = {"<li>", "  ", "a", kChineseGbk, kQuoteGbk,
+                                "\x81\x40", "\x80", "\xFF", "\xD6",
+                                "\x81\x30", std::string(20, 'x')};
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random() % 6000);
+    while (static_cast<int>(text.size()) < length) {
+      if (random() % 3 == 0) {
+        text.push_back(static_cast<char>(random()));
+      } else {
+        text += pieces[random() % std::size(pieces)];
+      }
+    }
+    expect_same(text);
+  }
+  EXPECT_EQ(mismatches_, 0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/huge_pages.h"
+
 namespace zelvora {
 namespace {
 
@@ -158,6 +160,7 @@ class TransferState {
     if (announced > 0 &&
         static_cast<std::uint64_t>(announced) <= max_body_bytes_) {
       response_.body.reserve(static_cast<size_t>(announced));
+      ask_for_huge_pages(response_.body.data(), response_.body.capacity());
     }
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace zelvora {
@@ -10,8 +11,14 @@ namespace zelvora {
 Bytes to_bytes(const Text& text) { return Bytes(text.begin(), text.end()); }
 
 Text bytes_to_text(const Bytes& bytes) {
-  const auto zero = std::find(bytes.begin(), bytes.end(), 0);
-  return Text(bytes.begin(), zero);
+  // memchr and a plain copy: this runs over whole pages.
+  const char* const data = reinterpret_cast<const char*>(bytes.data());
+  const void* zero =
+      bytes.empty() ? nullptr : std::memchr(data, 0, bytes.size());
+  const size_t length =
+      zero ? static_cast<size_t>(static_cast<const char*>(zero) - data)
+           : bytes.size();
+  return Text(data, length);
 }
 
 Integer bytes_length(const Bytes& bytes) {
