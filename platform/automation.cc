@@ -269,6 +269,7 @@ AutomationDispatch::~AutomationDispatch() {
 
 bool same_member_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // the usual case: the name as declared
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
   }

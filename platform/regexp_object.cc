@@ -41,44 +41,49 @@ struct RunData {
   }
 };
 
+// The groups of one match. It lives inside its MatchObject and is handed
+// out through a reference that keeps that match alive, so reading the
+// groups of a match allocates nothing.
 class SubMatchesObject : public AutomationDispatch {
  public:
-  SubMatchesObject(std::shared_ptr<const RunData> run, std::size_t match)
-      : run_(std::move(run)), match_(match) {}
+  SubMatchesObject(const RunData& run, const ExpressionMatch& match)
+      : run_(run), match_(match) {}
 
   AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
                           AutomationValue& result) override {
-    const ExpressionMatch& m = run_->matches[match_];
     if (!is_get(kind)) return AutomationStatus::kUnknownMember;
-    if (same_member_name(name, "Count") && args.empty()) {
-      result = static_cast<std::int32_t>(m.groups.size());
-      return AutomationStatus::kOk;
-    }
     if (same_member_name(name, "Item")) {
       std::size_t i;
-      if (!index_argument(args, m.groups.size(), i)) {
+      if (!index_argument(args, match_.groups.size(), i)) {
         return AutomationStatus::kBadArguments;
       }
-      const MatchSpan& g = m.groups[i];
-      result = g.took_part() ? run_->text(g) : std::u16string();
+      const MatchSpan& g = match_.groups[i];
+      result = g.took_part() ? run_.text(g) : std::u16string();
+      return AutomationStatus::kOk;
+    }
+    if (same_member_name(name, "Count") && args.empty()) {
+      result = static_cast<std::int32_t>(match_.groups.size());
       return AutomationStatus::kOk;
     }
     return AutomationStatus::kUnknownMember;
   }
 
  private:
-  std::shared_ptr<const RunData> run_;
-  std::size_t match_;
+  const RunData& run_;
+  const ExpressionMatch& match_;
 };
 
-class MatchObject : public AutomationDispatch {
+class MatchObject : public AutomationDispatch,
+                    public std::enable_shared_from_this<MatchObject> {
  public:
   MatchObject(std::shared_ptr<const RunData> run, std::size_t match)
-      : run_(std::move(run)), match_(match) {}
+      : run_(std::move(run)),
+        match_(run_->matches[match]),
+        sub_matches_(*run_, match_) {}
 
   AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
                           AutomationValue& result) override {
-    const ExpressionMatch& m = run_->matches[match_];
+    const ExpressionMatch& m = match_;
     if (!is_get(kind)) return AutomationStatus::kUnknownMember;
     if (same_member_name(name, "SubMatchIndex")) {
       std::size_t i;
@@ -89,15 +94,15 @@ class MatchObject : public AutomationDispatch {
       return AutomationStatus::kOk;
     }
     if (!args.empty()) return AutomationStatus::kBadArguments;
-    if (same_member_name(name, "Value")) {
+    if (same_member_name(name, "SubMatches")) {
+      // Shares ownership of this match.
+      result = AutomationValue::ObjectRef(shared_from_this(), &sub_matches_);
+    } else if (same_member_name(name, "Value")) {
       result = run_->text(m.whole);
     } else if (same_member_name(name, "FirstIndex")) {
       result = m.whole.start;
     } else if (same_member_name(name, "Length")) {
       result = m.whole.length;
-    } else if (same_member_name(name, "SubMatches")) {
-      result = AutomationValue::ObjectRef(
-          std::make_shared<SubMatchesObject>(run_, match_));
     } else {
       return AutomationStatus::kUnknownMember;
     }
@@ -106,7 +111,8 @@ class MatchObject : public AutomationDispatch {
 
  private:
   std::shared_ptr<const RunData> run_;
-  std::size_t match_;
+  const ExpressionMatch& match_;
+  SubMatchesObject sub_matches_;
 };
 
 class MatchCollectionObject : public AutomationDispatch {

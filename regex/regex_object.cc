@@ -32,6 +32,7 @@ void RegexObject::destroy() {
   destroyed_ = true;
   expression_.clear();
   matches_.clear();
+  forget_item();
   subject_ = SharedString();
   checkpoints_.clear();
   CoUninitialize();
@@ -54,6 +55,7 @@ Boolean RegexObject::create(const Text& pattern, const Text& subject,
   bool ignore_case = !case_sensitive.value_or(false);
   expression_.clear();
   matches_.clear();
+  forget_item();
   subject_ = SharedString(gbk_to_utf16(subject));
   checkpoints_.clear();
   if (!expression_.create("VBScript.RegExp")) return false;
@@ -82,9 +84,27 @@ Integer RegexObject::match_count() {
   return static_cast<Integer>(matches_.get_real("Count"));
 }
 
-AutomationObject RegexObject::item(Integer index) {
-  if (index < 1 || matches_.is_empty()) return AutomationObject();
-  return matches_.get_object("Item", {index - 1});
+AutomationObject& RegexObject::item(Integer index) {
+  if (index >= 1 && index == item_index_) return item_;
+  forget_item();
+  if (index < 1 || matches_.is_empty()) return item_;
+  item_ = matches_.get_object("Item", {index - 1});
+  if (!item_.is_empty()) item_index_ = index;
+  return item_;
+}
+
+AutomationObject& RegexObject::sub_matches(Integer index) {
+  AutomationObject& match = item(index);
+  if (!match.is_empty() && item_groups_.is_empty()) {
+    item_groups_ = match.get_object("SubMatches");
+  }
+  return item_groups_;
+}
+
+void RegexObject::forget_item() {
+  item_index_ = 0;
+  item_.clear();
+  item_groups_.clear();
 }
 
 Integer RegexObject::byte_position(Integer character_index) {
@@ -110,7 +130,7 @@ Integer RegexObject::byte_position(Integer character_index) {
 }
 
 Text RegexObject::match_text(Integer index, Integer* position) {
-  AutomationObject match = item(index);
+  AutomationObject& match = item(index);
   if (position) {
     *position = match.is_empty()
                     ? -1
@@ -122,12 +142,11 @@ Text RegexObject::match_text(Integer index, Integer* position) {
 
 Text RegexObject::submatch_text(Integer match_index, Integer group_index,
                                 Integer* position) {
-  AutomationObject match = item(match_index);
+  AutomationObject& match = item(match_index);
   Integer start = -1;
   Text text;
   if (!match.is_empty() && group_index >= 1) {
-    AutomationObject groups = match.get_object("SubMatches");
-    text = groups.get_text("Item", {group_index - 1});
+    text = sub_matches(match_index).get_text("Item", {group_index - 1});
     if (position) {
       AutomationValue index =
           match.get_value("SubMatchIndex", {group_index - 1});
@@ -139,9 +158,8 @@ Text RegexObject::submatch_text(Integer match_index, Integer group_index,
 }
 
 Integer RegexObject::submatch_count() {
-  AutomationObject first = item(1);
-  if (first.is_empty()) return 0;
-  return static_cast<Integer>(first.get_object("SubMatches").get_real("Count"));
+  if (item(1).is_empty()) return 0;
+  return static_cast<Integer>(sub_matches(1).get_real("Count"));
 }
 
 }  // namespace zelvora

@@ -60,7 +60,14 @@ class RegexObject {
   Integer submatch_count();
 
  private:
-  AutomationObject item(Integer index);
+  // Match `index` (1-based), or an empty holder. The last match fetched is
+  // kept, since callers read several parts of one match in a row.
+  AutomationObject& item(Integer index);
+  // The SubMatches collection of match `index`, or an empty holder; kept
+  // with its match.
+  AutomationObject& sub_matches(Integer index);
+  // Forgets the kept match.
+  void forget_item();
   // Byte offset in the subject Text of UTF-16 unit `character_index` (the
   // end for the unit count); -1 outside the subject.
   Integer byte_position(Integer character_index);
@@ -70,6 +77,11 @@ class RegexObject {
   // The subject as the expression object reads it; shared, not copied, by
   // the arguments and the match collection.
   SharedString subject_;
+  // The last match fetched (index 0: none) and its SubMatches collection,
+  // empty until asked for.
+  Integer item_index_ = 0;
+  AutomationObject item_;
+  AutomationObject item_groups_;
   // Byte offset of every kCheckpointUnits-th unit of the subject; built on
   // the first request for a position, since most callers never ask.
   std::vector<Integer> checkpoints_;

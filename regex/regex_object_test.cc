@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/object_services.h"
@@ -35,6 +36,29 @@ TEST_F(RegexObjectTest, DefaultsIgnoreCaseMultilineGlobal) {
   EXPECT_EQ(r.match_count(), 0);
   EXPECT_TRUE(r.create("b", "bbb", false, true, false));
   EXPECT_EQ(r.match_count(), 1);
+}
+
+TEST_F(RegexObjectTest, RereadingAMatchFollowsTheLatestRun) {
+  // The object keeps the last match it read; a new run, a copy or destroy
+  // must never let an old match answer.
+  RegexObject r;
+  ASSERT_TRUE(r.create("(\\w)(\\d)", "a1 b2"));
+  EXPECT_EQ(r.match_text(2), "b2");
+  EXPECT_EQ(r.submatch_text(2, 1), "b");
+  EXPECT_EQ(r.submatch_text(2, 2), "2");
+  std::unique_ptr<RegexObject> copy = r.copy();
+  ASSERT_TRUE(r.create("(\\w)(\\d)", "x7 y8 z9"));
+  EXPECT_EQ(r.submatch_text(2, 1), "y");
+  EXPECT_EQ(r.match_text(2), "y8");
+  EXPECT_EQ(r.submatch_count(), 2);
+  EXPECT_EQ(copy->submatch_text(2, 2), "2");
+  EXPECT_EQ(copy->match_text(1), "a1");
+  ASSERT_TRUE(r.create("(\\w)", "q"));
+  EXPECT_EQ(r.submatch_text(2, 1), "");
+  EXPECT_EQ(r.submatch_text(1, 1), "q");
+  r.destroy();
+  EXPECT_EQ(r.submatch_text(1, 1), "");
+  EXPECT_EQ(r.match_count(), 0);
 }
 
 TEST_F(RegexObjectTest, FailuresGiveEmptyResults) {
