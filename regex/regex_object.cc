@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/object_services.h"
+#include "values/numbers.h"
 #include "values/quote_placeholder.h"
 #include "values/text.h"
 
@@ -81,7 +82,7 @@ Text RegexObject::replace(const Text& replacement) {
 }
 
 Integer RegexObject::match_count() {
-  return static_cast<Integer>(matches_.get_real("Count"));
+  return truncate_real(matches_.get_real("Count"));
 }
 
 AutomationObject& RegexObject::item(Integer index) {
@@ -134,8 +135,8 @@ Text RegexObject::match_text(Integer index, Integer* position) {
   if (position) {
     *position = match.is_empty()
                     ? -1
-                    : byte_position(static_cast<Integer>(
-                          match.get_real("FirstIndex")));
+                    : byte_position(
+                          truncate_real(match.get_real("FirstIndex")));
   }
   return match.get_text("Value");
 }
@@ -159,7 +160,7 @@ Text RegexObject::submatch_text(Integer match_index, Integer group_index,
 
 Integer RegexObject::submatch_count() {
   if (item(1).is_empty()) return 0;
-  return static_cast<Integer>(sub_matches(1).get_real("Count"));
+  return truncate_real(sub_matches(1).get_real("Count"));
 }
 
 }  // namespace zelvora
