@@ -14,7 +14,6 @@
 
 #include <QTest>
 
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@ namespace {
 
 using test_support::RecordedRequest;
 using test_support::RecordingServer;
+using test_support::upper_escapes;
 
 Text gbk(std::u16string_view text) { return utf16_to_gbk(text); }
 
@@ -41,19 +41,6 @@ Text listing(const std::vector<std::string>& values) {
   Text text;
   for (const std::string& value : values) text += value + "\r\n";
   return text;
-}
-
-// `target` with the hex digits of its percent escapes in upper case: either
-// case is the same address.
-std::string upper_escapes(std::string target) {
-  for (size_t i = target.find('%'); i != std::string::npos;
-       i = target.find('%', i + 1)) {
-    for (size_t k = i + 1; k < target.size() && k <= i + 2; ++k) {
-      target[k] = static_cast<char>(
-          std::toupper(static_cast<unsigned char>(target[k])));
-    }
-  }
-  return target;
 }
 
 // A loopback port with nothing listening on it.

@@ -84,6 +84,18 @@ def load_pages(pages_dir):
     return pages
 
 
+def startup_figure(build, work):
+    """The extraction's fixed cost: a whole process on an empty page
+    (loading its libraries, starting the engine), median ms."""
+    empty = os.path.join(work, 'empty.html')
+    open(empty, 'wb').close()
+    extract = os.path.join(build, 'bench', 'extract')
+    value = median_ms([run([extract, empty], timeout=60)[0]
+                       for _ in range(REPEATS * 2)])
+    figure('extract_startup', value, 'ms')
+    return value
+
+
 def extraction_figures(build, pages):
     """Figure 1 (extraction against the bare scan and Python's re) and
     figure 4 (peak memory). Returns per-page medians."""
@@ -240,6 +252,7 @@ def main():
     subprocess.run([os.path.join(build, 'bench', 'pages'), pages_dir],
                    check=True)
     pages = load_pages(pages_dir)
+    startup = startup_figure(build, work)
     rows = extraction_figures(build, pages)
     fetched = fetch_figures(build, work)
     window = window_figures(build, pages_dir)
@@ -252,13 +265,19 @@ def main():
         ratio('python_re_vs_extract.playlist_20000',
               big['python_re'] / big['extract'], '>= 5',
               big['python_re'] >= 5 * big['extract'])
+    # Per MB as whole processes, and net of the fixed start-up cost, which
+    # weighs four times as much on a 1 MB page as on the 4 MB playlist page.
     reference = big['extract'] / big['megabytes']
+    net_reference = (big['extract'] - startup) / big['megabytes']
     for name, row in rows.items():
         if name.startswith('playlist'):
             continue
         per_mb = row['extract'] / row['megabytes']
         ratio(f'per_mb_vs_playlist_20000.{name}', per_mb / reference, '<= 1',
               per_mb <= reference)
+        net = (row['extract'] - startup) / row['megabytes']
+        ratio(f'net_per_mb_vs_playlist_20000.{name}', net / net_reference,
+              '<= 1', net <= net_reference)
     largest = max(pages, key=lambda p: p['bytes'])
     for page in (largest, next(p for p in pages
                                if p['name'] == 'playlist_20000')):

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -43,6 +42,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test_support::RecordingServer;
+using test_support::upper_escapes;
 
 constexpr const char* kWindowTitle = "Zelvora- 有声音频解析";
 // What the clipboard holds before 编辑框2 is copied into it.
@@ -220,20 +220,6 @@ class XSession {
 
 // ---- the program and its window ----
 
-std::string gbk_of_utf8(const std::string& utf8) {
-  iconv_t convert = iconv_open("GBK", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in_ptr = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
-  char* out_ptr = out.data();
-  size_t out_left = out.size();
-  const size_t done = iconv(convert, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(convert);
-  if (done == static_cast<size_t>(-1)) return "(not GBK: " + utf8 + ")";
-  out.resize(out.size() - out_left);
-  return out;
-}
-
 // A loopback port with nothing listening on it.
 int closed_port() {
   const int probe = socket(AF_INET, SOCK_STREAM, 0);
@@ -400,19 +386,6 @@ TEST_F(WholeProgramTest, ListsTheServiceValuesForTheTypedIdentifier) {
   EXPECT_EQ(requests[0].target,
             "http://www.zelvora.com/ajax/playlist/2/book-7/1");
   EXPECT_EQ(requests[0].header("Host"), "www.zelvora.com");
-}
-
-// `target` with the hex digits of its percent escapes in upper case: either
-// case is the same address.
-std::string upper_escapes(std::string target) {
-  for (size_t i = target.find('%'); i != std::string::npos;
-       i = target.find('%', i + 1)) {
-    for (size_t k = i + 1; k < target.size() && k <= i + 2; ++k) {
-      target[k] = static_cast<char>(
-          std::toupper(static_cast<unsigned char>(target[k])));
-    }
-  }
-  return target;
 }
 
 // The request's header lines that the tool chooses (the default block and

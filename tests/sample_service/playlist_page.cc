@@ -38,6 +38,8 @@ std::string shouting_entry(const std::string& value, const std::string& title) {
          "</LI>\r\n";
 }
 
+}  // namespace
+
 // `utf8` in GBK; unchanged when it is not UTF-8 or holds a character GBK
 // lacks.
 std::string gbk_of_utf8(const std::string& utf8) {
@@ -54,8 +56,6 @@ std::string gbk_of_utf8(const std::string& utf8) {
   out.resize(out.size() - out_left);
   return out;
 }
-
-}  // namespace
 
 std::string playlist_entry(const std::string& value, const std::string& title) {
   return "<li class=\"track\">\r\n"

@@ -15,6 +15,10 @@ struct PlaylistPage {
   std::vector<std::string> values;  // what the tool lists, in page order
 };
 
+// `utf8` in GBK; unchanged when it is not UTF-8 or holds a character GBK
+// lacks.
+std::string gbk_of_utf8(const std::string& utf8);
+
 // One track entry: `value` goes into the value attribute, `title` (GBK) into
 // the title cell. Lines end with CR LF as the service writes them.
 std::string playlist_entry(const std::string& value, const std::string& title);

@@ -10,6 +10,18 @@
 #include <utility>
 
 namespace zelvora::test_support {
+
+std::string upper_escapes(std::string target) {
+  for (size_t i = target.find('%'); i != std::string::npos;
+       i = target.find('%', i + 1)) {
+    for (size_t k = i + 1; k < target.size() && k <= i + 2; ++k) {
+      target[k] = static_cast<char>(
+          std::toupper(static_cast<unsigned char>(target[k])));
+    }
+  }
+  return target;
+}
+
 namespace {
 
 constexpr int kSocketWaitMs = 5000;

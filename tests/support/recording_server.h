@@ -22,6 +22,10 @@
 
 namespace zelvora::test_support {
 
+// `target` with the hex digits of its percent escapes in upper case: either
+// case is the same address.
+std::string upper_escapes(std::string target);
+
 struct RecordedRequest {
   std::string method;
   std::string target;  // as on the request line
