@@ -15,10 +15,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// JIT stack: grows on demand up to this size; a search that needs more is
-// redone by the interpreter.
+// JIT stack: grows on demand up to a maximum. A search that needs more has
+// reached the JIT's depth limit: with RE2 to move to, the run moves there;
+// without, the search is redone by the interpreter, whose frames live on the
+// heap. In caseless mode a repeat such as "(.*?)" or "\s+" keeps about 8
+// bytes of stack for each unit it has passed, so an ordinary search needs a
+// few kilobytes and one over a long stretch fills the stack. With RE2 to
+// move to, the maximum is smaller: a search that long is already hostile,
+// and every kilobyte the JIT fills before it gives up is touched for the
+// first time, which costs as much as the JIT's own steps there.
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 1024 * 1024;
+constexpr PCRE2_SIZE kJitStackMaxBeforeAutomaton = 256 * 1024;
 // Heap the interpreter may use for one search, in KiB.
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
 // Memory RE2 may use for its automata.
@@ -178,18 +186,25 @@ namespace {
 // Per-run state of the backtracking engine.
 class BacktrackingSearch {
  public:
+  // `interpreter_on_stack_limit`: redo a search that runs out of JIT stack
+  // on the interpreter rather than report the limit.
   BacktrackingSearch(const pcre2_code* code, bool jit,
+                     bool interpreter_on_stack_limit,
                      const RunSettings& settings)
       : code_(code),
         jit_(jit && settings.use_jit),
+        interpreter_on_stack_limit_(interpreter_on_stack_limit),
         match_limit_(settings.match_limit),
         data_(pcre2_match_data_create_from_pattern(code, nullptr)),
         context_(pcre2_match_context_create(nullptr)) {
     pcre2_set_depth_limit(context_.get(), settings.depth_limit);
     pcre2_set_heap_limit(context_.get(), kHeapLimitKib);
     if (jit_) {
-      stack_.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax,
-                                          nullptr));
+      stack_.reset(pcre2_jit_stack_create(
+          kJitStackStart,
+          interpreter_on_stack_limit ? kJitStackMax
+                                     : kJitStackMaxBeforeAutomaton,
+          nullptr));
       pcre2_jit_stack_assign(context_.get(), nullptr, stack_.get());
     }
   }
@@ -214,7 +229,8 @@ class BacktrackingSearch {
     }
     if (rc == PCRE2_ERROR_NOMATCH) return Outcome::kNone;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-        rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_NOMEMORY) {
+        rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_NOMEMORY ||
+        rc == PCRE2_ERROR_JIT_STACKLIMIT) {
       return Outcome::kLimit;
     }
     if (rc <= 0) return Outcome::kError;
@@ -248,7 +264,7 @@ class BacktrackingSearch {
       pcre2_set_match_limit(context_.get(), static_cast<std::uint32_t>(limit));
       const int rc = match_once(subject, start, jit ? 0 : PCRE2_NO_JIT);
       report.backtracking_steps += jit ? limit : limit * positions;
-      if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+      if (rc == PCRE2_ERROR_JIT_STACKLIMIT && interpreter_on_stack_limit_) {
         // The same call again on the interpreter, and the rest of this
         // window's calls there too.
         ++report.interpreter_retries;
@@ -269,6 +285,7 @@ class BacktrackingSearch {
 
   const pcre2_code* code_;
   bool jit_;
+  bool interpreter_on_stack_limit_;
   std::uint64_t match_limit_;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
   std::unique_ptr<pcre2_match_context, ContextDeleter> context_;
@@ -360,7 +377,11 @@ RunResult Expression::run(std::u16string_view subject,
       (!impl_->translation.line_anchors ||
        subject.find(u'\r') == std::u16string_view::npos);
 
-  BacktrackingSearch backtracking(impl_->code.get(), impl_->jit, settings);
+  // With RE2 to move to, running out of JIT stack ends the fast path: the
+  // interpreter would go on from there at many times the JIT's cost per
+  // step, on a stretch that is already known to be long.
+  BacktrackingSearch backtracking(impl_->code.get(), impl_->jit,
+                                  !automaton_fits, settings);
   if (!backtracking.ready()) return result;
   // Each engine's part is timed as a whole, not search by search.
   const Clock::time_point run_begin = Clock::now();

@@ -1,10 +1,11 @@
 // The engine behind the expression object. A pattern is compiled once for
 // two engines: PCRE2 (JIT where available) is the fast path, and RE2, whose
 // automata take time linear in the subject, takes over a run as soon as one
-// backtracking search reaches its match limit. For every pattern that has
-// an automaton form (see TranslatedPattern) both engines give the same
-// matches and the same groups, so the switch changes only the time a run
-// takes; a pattern without one fails the run when the limit is reached.
+// backtracking search reaches one of its limits (steps, depth, or the JIT's
+// stack) or the run its work budget. For every pattern that has an
+// automaton form (see TranslatedPattern) both engines give the same matches
+// and the same groups, so the switch changes only the time a run takes; a
+// pattern without one fails the run when the limit is reached.
 //
 // Subjects are UTF-16; every index is a count of UTF-16 units, one
 // character each.
@@ -35,7 +36,8 @@ struct ExpressionMatch {
 
 enum class EngineKind { kBacktracking, kAutomaton };
 
-// Why a run left the backtracking engine.
+// Why a run left the backtracking engine. kMatchLimit stands for every
+// limit of one search: its steps, its depth, or the JIT's stack.
 enum class SwitchReason { kNone, kMatchLimit, kWorkBudget, kFromStart };
 
 // Backtracking steps one search may take before the run moves to RE2. An
@@ -78,7 +80,9 @@ struct RunReport {
   int matches_before_switch = -1;  // matches found on PCRE2 before that
   int backtracking_searches = 0;
   int automaton_searches = 0;
-  int interpreter_retries = 0;  // searches redone after the JIT stack ran out
+  // Searches redone on the interpreter after the JIT stack ran out; only a
+  // run without RE2 to move to redoes them.
+  int interpreter_retries = 0;
   std::uint64_t backtracking_steps = 0;  // counted against the work budget
   double backtracking_seconds = 0;
   double automaton_seconds = 0;
