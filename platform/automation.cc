@@ -135,6 +135,18 @@ const std::u16string& SharedString::empty() {
   return *text;
 }
 
+const std::vector<std::uint8_t>& SharedBytes::empty_bytes() {
+  static const auto* bytes = new std::vector<std::uint8_t>;  // used at exit
+  return *bytes;
+}
+
+std::vector<std::uint8_t> SharedBytes::take() {
+  std::shared_ptr<std::vector<std::uint8_t>> held = std::move(bytes_);
+  if (held == nullptr) return {};
+  if (held.use_count() == 1) return std::move(*held);
+  return *held;
+}
+
 std::string AutomationValue::to_text(bool* ok) const {
   struct Visitor {
     bool* ok;
@@ -157,34 +169,30 @@ std::string AutomationValue::to_text(bool* ok) const {
       return fail<std::string>(ok);
     }
     std::string operator()(const ByteArray& bytes) const {
-      std::string text;
-      for (std::uint8_t byte : bytes) {
-        if (byte == 0) break;
-        text.push_back(static_cast<char>(byte));
-      }
-      return succeed(ok, std::move(text));
+      const auto zero = std::find(bytes.begin(), bytes.end(), 0);
+      return succeed(ok, std::string(bytes.begin(), zero));
     }
   };
   return std::visit(Visitor{ok}, value_);
 }
 
-AutomationValue::ByteArray AutomationValue::to_bytes(bool* ok) && {
+std::vector<std::uint8_t> AutomationValue::to_bytes(bool* ok) && {
   if (auto* bytes = std::get_if<ByteArray>(&value_)) {
-    ByteArray taken = std::move(*bytes);
+    std::vector<std::uint8_t> taken = bytes->take();
     clear();
     return succeed(ok, std::move(taken));
   }
   return std::as_const(*this).to_bytes(ok);
 }
 
-AutomationValue::ByteArray AutomationValue::to_bytes(bool* ok) const& {
+std::vector<std::uint8_t> AutomationValue::to_bytes(bool* ok) const& {
   if (const auto* bytes = std::get_if<ByteArray>(&value_)) {
-    return succeed(ok, *bytes);
+    return succeed(ok, bytes->bytes());
   }
   bool converted = false;
   std::string text = to_text(&converted);
-  if (!converted) return fail<ByteArray>(ok);
-  return succeed(ok, ByteArray(text.begin(), text.end()));
+  if (!converted) return fail<std::vector<std::uint8_t>>(ok);
+  return succeed(ok, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 double AutomationValue::to_real(bool* ok) const {

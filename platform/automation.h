@@ -45,11 +45,48 @@ class SharedString {
   std::shared_ptr<const std::u16string> text_;
 };
 
+// An immutable array of bytes whose copies share one buffer, so that a
+// large response body passes through results without being copied.
+// Compares by content.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  SharedBytes(std::vector<std::uint8_t> bytes)
+      : bytes_(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))) {}
+  SharedBytes(std::initializer_list<std::uint8_t> bytes)
+      : SharedBytes(std::vector<std::uint8_t>(bytes)) {}
+
+  // The bytes; empty for a default-made array.
+  const std::vector<std::uint8_t>& bytes() const {
+    return bytes_ ? *bytes_ : empty_bytes();
+  }
+  const std::uint8_t* data() const { return bytes().data(); }
+  std::size_t size() const { return bytes().size(); }
+  bool empty() const { return bytes().empty(); }
+  auto begin() const { return bytes().begin(); }
+  auto end() const { return bytes().end(); }
+
+  // The bytes, leaving this array empty. They are moved out when no other
+  // copy shares the buffer (nothing else can see them change) and copied
+  // otherwise.
+  std::vector<std::uint8_t> take();
+
+  friend bool operator==(const SharedBytes& a, const SharedBytes& b) {
+    return a.bytes_ == b.bytes_ || a.bytes() == b.bytes();
+  }
+
+ private:
+  static const std::vector<std::uint8_t>& empty_bytes();
+
+  // Not changed while shared; take() moves it out only when unshared.
+  std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+};
+
 // One automation variant: empty, boolean, 32-bit integer, double, UTF-16
 // string, object reference or a one-dimensional array of bytes.
 class AutomationValue {
  public:
-  using ByteArray = std::vector<std::uint8_t>;
+  using ByteArray = SharedBytes;
   using ObjectRef = std::shared_ptr<AutomationDispatch>;
   using Variant = std::variant<std::monostate, bool, std::int32_t, double,
                                SharedString, ObjectRef, ByteArray>;
@@ -75,9 +112,9 @@ class AutomationValue {
   std::string to_text(bool* ok = nullptr) const;
   // Bytes: a byte array unchanged; anything else as the GBK bytes of its
   // text form. On a value about to be dropped, a byte array is moved out
-  // rather than copied.
-  ByteArray to_bytes(bool* ok = nullptr) const&;
-  ByteArray to_bytes(bool* ok = nullptr) &&;
+  // rather than copied when no other value shares its buffer.
+  std::vector<std::uint8_t> to_bytes(bool* ok = nullptr) const&;
+  std::vector<std::uint8_t> to_bytes(bool* ok = nullptr) &&;
   // Numbers: integers and doubles as they are, booleans as -1 and 0, strings
   // that read as a number.
   double to_real(bool* ok = nullptr) const;

@@ -110,8 +110,11 @@ class HttpRequestObject : public AutomationDispatch {
   // The request between Open and Send.
   std::optional<HttpTransferRequest> open_request_;
   std::string url_;
-  // The response of the last Send that succeeded since the last Open.
+  // The response of the last Send that succeeded since the last Open. Its
+  // body is kept apart, in the form ResponseBody hands out: a shared buffer,
+  // so that reading it copies nothing.
   HttpTransferResponse response_;
+  AutomationValue::ByteArray response_body_;
 };
 
 const HttpRequestObject::MemberEntry HttpRequestObject::kMembers[] = {
@@ -209,6 +212,7 @@ AutomationStatus HttpRequestObject::open(Args args, AutomationValue&) {
   // Whatever comes of it, an Open ends the previous request and response.
   open_request_.reset();
   response_ = HttpTransferResponse();
+  response_body_ = AutomationValue::ByteArray();
   url_.clear();
   if (args.size() < 2 || args.size() > 3) {
     return AutomationStatus::kBadArguments;
@@ -290,7 +294,7 @@ AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
     pending_headers_.clear();
     return AutomationStatus::kFailed;
   }
-  AutomationValue::ByteArray body;
+  std::vector<std::uint8_t> body;
   if (args.size() == 1 && !args[0].is_empty()) {
     if (std::holds_alternative<AutomationValue::ObjectRef>(
             args[0].variant())) {
@@ -318,6 +322,7 @@ AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
   if (result.outcome != HttpTransferOutcome::kOk) {
     return AutomationStatus::kFailed;
   }
+  response_body_ = std::move(result.response.body);
   response_ = std::move(result.response);
   return AutomationStatus::kOk;
 }
@@ -325,7 +330,7 @@ AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
 AutomationStatus HttpRequestObject::response_body(Args args,
                                                   AutomationValue& result) {
   if (!args.empty()) return AutomationStatus::kBadArguments;
-  result = AutomationValue(AutomationValue::ByteArray(response_.body));
+  result = AutomationValue(response_body_);
   return AutomationStatus::kOk;
 }
 

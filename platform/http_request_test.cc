@@ -83,6 +83,8 @@ TEST_F(HttpRequestTest, GetReturnsStatusHeadersAndBodyBytes) {
   ASSERT_TRUE(call("SEND"));
   EXPECT_EQ(status(), 201);
   EXPECT_EQ(body(), std::string("b\0dy", 4));  // bytes, zero included
+  // A read shares the object's body rather than taking it.
+  EXPECT_EQ(body(), std::string("b\0dy", 4));
   // Header lines joined by CR LF, without the status line or a line end
   // behind the last one.
   EXPECT_THAT(headers(), ::testing::MatchesRegex(

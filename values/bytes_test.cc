@@ -14,6 +14,16 @@ TEST(BytesTest, TextConversions) {
   EXPECT_EQ(bytes_to_text(Bytes{0x00, 0x62}), "");
   EXPECT_EQ(bytes_to_text(Bytes{0x61, 0xFF}), "a\xFF");
   EXPECT_EQ(bytes_to_text(Bytes()), "");
+  // A page of several megabytes (the size that takes the huge-page path),
+  // whole and cut at a zero near its end.
+  Bytes page(5 << 20, 'x');
+  page[1] = 0xD6;
+  page.back() = 'y';
+  const Text whole = bytes_to_text(page);
+  EXPECT_EQ(whole.size(), page.size());
+  EXPECT_EQ(whole, Text(page.begin(), page.end()));
+  page[page.size() - 3] = 0;
+  EXPECT_EQ(bytes_to_text(page), Text(page.begin(), page.end() - 3));
 }
 
 TEST(BytesTest, MidClampsStartAndCount) {

@@ -142,8 +142,10 @@ Bytes web_request(const Text& url, const WebRequestOptions& options) {
     request.call("Send", {options.body_text.value_or(Text())});
   }
 
-  // The value is cleared as the body is taken out of it.
-  const Bytes body = request.get_value("ResponseBody").to_bytes();
+  // The body shares the request object's buffer. It stays an automation
+  // value until the object is released below: then nothing else holds the
+  // buffer and to_bytes moves it out instead of copying megabytes.
+  AutomationValue body = request.get_value("ResponseBody");
   const Text response_headers = request.get_text("GetAllResponseHeaders");
   const Integer status = truncate_real(request.get_real("Status"));
   Text returned_cookies = collect_cookies(response_headers);
@@ -157,7 +159,7 @@ Bytes web_request(const Text& url, const WebRequestOptions& options) {
 
   request.clear();
   CoUninitialize();
-  return body;
+  return std::move(body).to_bytes();
 }
 
 }  // namespace zelvora
