@@ -7,16 +7,24 @@
 #include <optional>
 #include <string>
 
+#include "platform/huge_pages.h"
+
 namespace zelvora {
 
 // The bytes of the file at `path` in a container of char-sized elements
-// (std::string or Bytes); nullopt when it cannot be read.
+// (std::string or Bytes); nullopt when it cannot be read. A page of several
+// megabytes lands in memory backed by huge pages where the system gives
+// them, as a body the tool receives does: taking one fault per 4 KiB would
+// cost more than the read.
 template <typename Container>
 std::optional<Container> read_whole_file(const char* path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
   const std::streamsize size = in.tellg();
-  Container bytes(static_cast<std::size_t>(size), 0);
+  Container bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  ask_for_huge_pages(bytes.data(), static_cast<std::size_t>(size));
+  bytes.resize(static_cast<std::size_t>(size));
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
   return bytes;

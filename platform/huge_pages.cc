@@ -9,7 +9,6 @@ namespace zelvora {
 void ask_for_huge_pages(void* data, std::size_t bytes) {
 #if defined(MADV_HUGEPAGE)
   constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-  if (bytes < 2 * kHugePageBytes) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t mask = ~std::uintptr_t{kHugePageBytes - 1};
   const std::uintptr_t first = (begin + kHugePageBytes - 1) & mask;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/huge_pages.h"
+
 namespace zelvora {
 
 Bytes to_bytes(const Text& text) { return Bytes(text.begin(), text.end()); }
@@ -18,7 +20,11 @@ Text bytes_to_text(const Bytes& bytes) {
   const size_t length =
       zero ? static_cast<size_t>(static_cast<const char*>(zero) - data)
            : bytes.size();
-  return Text(data, length);
+  Text text;
+  text.reserve(length);
+  ask_for_huge_pages(text.data(), length);
+  text.append(data, length);
+  return text;
 }
 
 Integer bytes_length(const Bytes& bytes) {
