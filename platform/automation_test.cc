@@ -597,6 +597,23 @@ TEST(AutomationValueTest, ToBytesAndString) {
                   .empty());
   EXPECT_FALSE(ok);
 
+  // Copies of a byte array share its buffer. Taking the bytes out of the
+  // last value that holds them moves them; taking them out of one of
+  // several copies leaves the others their bytes.
+  std::vector<std::uint8_t> big(100000, 0x7F);
+  const std::uint8_t* buffer = big.data();
+  AutomationValue first(std::move(big));
+  AutomationValue second = first;
+  EXPECT_EQ(std::get<ByteArray>(second.variant()).data(), buffer);
+  const std::vector<std::uint8_t> copied = std::move(first).to_bytes();
+  EXPECT_NE(copied.data(), buffer);
+  EXPECT_EQ(copied, std::vector<std::uint8_t>(100000, 0x7F));
+  EXPECT_TRUE(first.is_empty());
+  EXPECT_EQ(second.to_bytes(), copied);
+  const std::vector<std::uint8_t> moved = std::move(second).to_bytes();
+  EXPECT_EQ(moved.data(), buffer);
+  EXPECT_EQ(moved, copied);
+
   EXPECT_EQ(AutomationValue(std::int32_t{5}).to_string(), u"5");
   EXPECT_EQ(AutomationValue(ByteArray{0xD6, 0xD0}).to_string(), u"中");
   EXPECT_EQ(AutomationValue(std::u16string(u"a\0b", 3)).to_string(),

@@ -336,6 +336,39 @@ TEST(ExpressionEngine, LimitWithoutAutomatonFailsTheRun) {
   EXPECT_TRUE(r.matches.empty());
 }
 
+// A lazy repeat over a long stretch fills the JIT's stack (caseless, it
+// keeps a backtracking point for every unit). With RE2 to move to, the
+// search goes there at once instead of being redone, far more slowly, on
+// the interpreter; without, the interpreter still finds the match.
+TEST(ExpressionEngine, SearchThatFillsTheJitStack) {
+  const std::u16string page =
+      u"<" + std::u16string(200000, u'x') + u">" + std::u16string(50, u'x');
+  struct Case {
+    const char* pattern;
+    bool has_automaton;
+  };
+  const std::vector<Case> cases = {{"<(.*?)>", true}, {"(<)(.*?)>\\1?", false}};
+  for (const Case& c : cases) {
+    auto e = Expression::compile(ascii(c.pattern), {true, false, true});
+    ASSERT_EQ(e->has_automaton(), c.has_automaton) << c.pattern;
+    RunSettings deep;
+    deep.match_limit = 1000000;
+    deep.depth_limit = 1000000;
+    RunResult r = e->run(page, deep);
+    ASSERT_TRUE(r.ok) << c.pattern;
+    ASSERT_EQ(r.matches.size(), 1u) << c.pattern;
+    EXPECT_EQ(r.matches[0].whole.start, 0) << c.pattern;
+    EXPECT_EQ(r.matches[0].whole.length, 200002) << c.pattern;
+    if (c.has_automaton) {
+      EXPECT_EQ(r.report.reason, SwitchReason::kMatchLimit);
+      EXPECT_EQ(r.report.interpreter_retries, 0);
+    } else {
+      EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking);
+      EXPECT_GT(r.report.interpreter_retries, 0);
+    }
+  }
+}
+
 // The work budget counts steps, not seconds: the same page moves to RE2 at
 // the same match on every run, and the matches stay those of a run that
 // never moves.
