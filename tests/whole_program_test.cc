@@ -197,8 +197,8 @@ class XSession {
     openbox_ = Child({"openbox"}, environment({}, {}), true);
     // openbox names itself on the root window before it handles windows
     // being mapped (a window mapped then is left unmapped); the client list
-    // appears once it does.
-    for (int i = 0; i < 100; ++i) {
+    // appears once it does. On a loaded machine that can take seconds.
+    for (int i = 0; i < 400; ++i) {
       if (shell("xprop -root _NET_CLIENT_LIST 2>/dev/null")
               .find("window id") != std::string::npos) {
         ready_ = true;
