@@ -278,6 +278,18 @@ def main():
         net = (row['extract'] - startup) / row['megabytes']
         ratio(f'net_per_mb_vs_playlist_20000.{name}', net / net_reference,
               '<= 1', net <= net_reference)
+    # What one more MB of a hostile shape costs: between its 1 MB and 8 MB
+    # pages, so that every fixed cost drops out.
+    for name, row in rows.items():
+        if not name.endswith('_8mb'):
+            continue
+        small = rows.get(name[:-len('_8mb')] + '_1mb')
+        if not small:
+            continue
+        marginal = (row['extract'] - small['extract']) / \
+            (row['megabytes'] - small['megabytes'])
+        ratio(f'marginal_per_mb_vs_playlist_20000.{name[:-len("_8mb")]}',
+              marginal / net_reference, '<= 1', marginal <= net_reference)
     largest = max(pages, key=lambda p: p['bytes'])
     for page in (largest, next(p for p in pages
                                if p['name'] == 'playlist_20000')):
