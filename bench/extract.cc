@@ -9,6 +9,7 @@
 
 #include "app/parse_command.h"
 #include "bench/read_file.h"
+#include "platform/huge_pages.h"
 #include "platform/object_services.h"
 #include "platform/regexp_object.h"
 #include "regex/regex_object.h"
@@ -31,8 +32,12 @@ int main(int argc, char** argv) {
   register_regexp_class();
 
   // The steps of parse_playlist after the request, with the output box
-  // replaced by a Text that collects the appended lines.
+  // replaced by a Text that collects the appended lines. Each line is a
+  // value and its line end, shorter than the match it comes from, so the
+  // output never outgrows the page: it is made room for once.
   Text output;
+  output.reserve(huge_page_capacity(body->size(), sizeof(char)));
+  ask_for_huge_pages(output.data(), output.capacity());
   RegexObject expression;
   const Text page = bytes_to_text(*body);
   static_cast<void>(expression.create(Text(PLAYLIST_PATTERN), page));

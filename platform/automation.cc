@@ -130,11 +130,6 @@ AutomationError error_for(AutomationStatus status) {
 
 // ---- SharedString and AutomationValue ----
 
-const std::u16string& SharedString::empty() {
-  static const std::u16string* text = new std::u16string;  // used at exit
-  return *text;
-}
-
 const std::vector<std::uint8_t>& SharedBytes::empty_bytes() {
   static const auto* bytes = new std::vector<std::uint8_t>;  // used at exit
   return *bytes;
@@ -243,7 +238,7 @@ bool AutomationValue::to_boolean(bool* ok) const {
 
 std::u16string AutomationValue::to_string(bool* ok) const {
   if (const auto* text = std::get_if<SharedString>(&value_)) {
-    return succeed(ok, text->str());
+    return succeed(ok, std::u16string(text->view()));
   }
   bool converted = false;
   std::string text = to_text(&converted);

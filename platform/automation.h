@@ -7,6 +7,7 @@
 #ifndef ZELVORA_PLATFORM_AUTOMATION_H_
 #define ZELVORA_PLATFORM_AUTOMATION_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -23,26 +24,37 @@ class AutomationDispatch;
 
 // An immutable UTF-16 string whose copies share one buffer, so that a large
 // text passes through arguments, results and the objects that keep it
-// without being copied. Compares by content.
+// without being copied. A part of it shares that buffer too, and keeps all
+// of it alive. Compares by content.
 class SharedString {
  public:
   SharedString() = default;
   SharedString(std::u16string text)
-      : text_(std::make_shared<const std::u16string>(std::move(text))) {}
+      : text_(std::make_shared<const std::u16string>(std::move(text))),
+        view_(*text_) {}
   SharedString(const char16_t* text) : SharedString(std::u16string(text)) {}
 
   // The text; empty for a default-made string.
-  const std::u16string& str() const { return text_ ? *text_ : empty(); }
-  std::u16string_view view() const { return str(); }
+  std::u16string_view view() const { return view_; }
+
+  // The `length` units from `offset` on, as far as the text reaches,
+  // without copying them; empty from an offset past the end.
+  SharedString part(std::size_t offset, std::size_t length) const {
+    SharedString result;
+    result.text_ = text_;
+    result.view_ = view_.substr(std::min(offset, view_.size()), length);
+    return result;
+  }
 
   friend bool operator==(const SharedString& a, const SharedString& b) {
-    return a.text_ == b.text_ || a.str() == b.str();
+    return (a.view_.data() == b.view_.data() &&
+            a.view_.size() == b.view_.size()) ||
+           a.view_ == b.view_;
   }
 
  private:
-  static const std::u16string& empty();
-
-  std::shared_ptr<const std::u16string> text_;
+  std::shared_ptr<const std::u16string> text_;  // owns what view_ shows
+  std::u16string_view view_;
 };
 
 // An immutable array of bytes whose copies share one buffer, so that a

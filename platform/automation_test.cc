@@ -321,21 +321,40 @@ TEST_F(AutomationTest, ArgumentsReachTheObjectConverted) {
 TEST_F(AutomationTest, StringArgumentsShareTheirBuffer) {
   AutomationObject holder = make();
   const AutomationValue big(std::u16string(100000, u'x'));
-  const char16_t* text = std::get<SharedString>(big.variant()).str().data();
+  const char16_t* text = std::get<SharedString>(big.variant()).view().data();
   holder.call("Echo", {big});
   const std::vector<AutomationValue>& args = test_object(holder).last_args;
   ASSERT_EQ(args.size(), 1u);
-  EXPECT_EQ(args[0].to_shared_string().str().data(), text);
+  EXPECT_EQ(args[0].to_shared_string().view().data(), text);
   EXPECT_EQ(args[0].to_string(), std::u16string(100000, u'x'));
   // Other kinds give their text form.
   bool ok = false;
-  EXPECT_EQ(AutomationValue(std::int32_t{12}).to_shared_string(&ok).str(),
+  EXPECT_EQ(AutomationValue(std::int32_t{12}).to_shared_string(&ok).view(),
             u"12");
   EXPECT_TRUE(ok);
   EXPECT_EQ(AutomationValue(AutomationValue::ObjectRef()).to_shared_string(&ok)
-                .str(),
+                .view(),
             u"");
   EXPECT_FALSE(ok);
+}
+
+// A part of a string shows its units from the same buffer, compares by
+// content, and stays readable after every other holder of the buffer is
+// gone.
+TEST(SharedStringTest, PartSharesTheBufferAndOutlivesTheWhole) {
+  SharedString whole(u"value=\"abc\" name");
+  const char16_t* buffer = whole.view().data();
+  SharedString part = whole.part(7, 3);
+  EXPECT_EQ(part.view().data(), buffer + 7);
+  EXPECT_EQ(part, SharedString(u"abc"));
+  EXPECT_FALSE(part == whole.part(7, 4));
+  EXPECT_EQ(whole.part(11, 100).view(), u" name");  // cut at the end
+  EXPECT_EQ(whole.part(16, 5).view(), u"");
+  EXPECT_EQ(whole.part(40, 5).view(), u"");
+  EXPECT_EQ(SharedString().part(0, 3).view(), u"");
+  whole = SharedString();
+  EXPECT_EQ(AutomationValue(part).to_text(), "abc");
+  EXPECT_EQ(AutomationValue(part).to_string(), u"abc");
 }
 
 TEST_F(AutomationTest, ResultsComeBackInTheKindAskedFor) {

@@ -250,7 +250,7 @@ void encode_run(std::u16string_view run, std::string& out) {
 std::u16string gbk_to_utf16(std::string_view gbk) {
   // Each byte gives at most one unit.
   std::u16string out;
-  out.reserve(gbk.size());
+  out.reserve(huge_page_capacity(gbk.size(), sizeof(char16_t)));
   ask_for_huge_pages(out.data(), out.capacity() * sizeof(char16_t));
   const auto* in = reinterpret_cast<const unsigned char*>(gbk.data());
   const unsigned char* const in_end = in + gbk.size();
@@ -292,9 +292,12 @@ std::u16string gbk_to_utf16(std::string_view gbk) {
 }
 
 std::string utf16_to_gbk(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size());
+  // The ASCII in front, narrowed as the string is made: often all of it.
   size_t pos = 0;
+  while (pos < utf16.size() && utf16[pos] < 0x80 && utf16[pos] != 0) ++pos;
+  std::string out(utf16.begin(), utf16.begin() + pos);
+  if (pos == utf16.size() || utf16[pos] == 0) return out;
+  out.reserve(utf16.size());
   while (pos < utf16.size()) {
     // A run of ASCII, narrowed in place; it ends in front of a U+0000 too.
     size_t end = pos;

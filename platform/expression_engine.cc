@@ -9,6 +9,8 @@
 #include <limits>
 #include <optional>
 
+#include "platform/huge_pages.h"
+
 namespace zelvora {
 
 namespace {
@@ -83,12 +85,14 @@ class AutomatonSubject {
       bytes += unit < 0x80 ? 1 : utf8_length_of(unit);
     }
     ascii_ = bytes == subject.size();
+    // A hostile page of megabytes moves here: its copy takes huge pages.
+    utf8_.reserve(huge_page_capacity(bytes, sizeof(char)));
+    ask_for_huge_pages(utf8_.data(), utf8_.capacity());
     if (ascii_) {
       utf8_.resize(bytes);
       std::copy(subject.begin(), subject.end(), utf8_.begin());
       return;
     }
-    utf8_.reserve(bytes);
     checkpoints_.reserve(subject.size() / kCheckpointUnits + 1);
     for (std::size_t i = 0; i < subject.size(); ++i) {
       if (i % kCheckpointUnits == 0) {
@@ -212,11 +216,12 @@ class BacktrackingSearch {
   bool ready() const { return data_ && context_; }
 
   // One search from `start`, in windows of start positions; between windows
-  // `over_budget` may stop it. Adds the steps it may have taken to
+  // `over_budget` may stop it. A match's whole span and its `group_count`
+  // groups go to out[0..group_count]. Adds the steps it may have taken to
   // report.backtracking_steps.
   template <typename OverBudget>
   Outcome search(std::u16string_view subject, std::size_t start,
-                 int group_count, ExpressionMatch& match, RunReport& report,
+                 int group_count, MatchSpan* out, RunReport& report,
                  OverBudget over_budget) {
     int rc;
     while (true) {
@@ -244,9 +249,7 @@ class BacktrackingSearch {
       }
       return s;
     };
-    match.whole = span(0);
-    match.groups.resize(group_count);
-    for (int g = 1; g <= group_count; ++g) match.groups[g - 1] = span(g);
+    for (int i = 0; i <= group_count; ++i) out[i] = span(i);
     return Outcome::kFound;
   }
 
@@ -292,9 +295,11 @@ class BacktrackingSearch {
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack_;
 };
 
+// One search on RE2 from `start_unit`; a match goes to out[0..group_count]
+// as in BacktrackingSearch::search.
 Outcome search_automaton(const re2::RE2& re, const AutomatonSubject& subject,
                          std::size_t start_unit, int group_count,
-                         ExpressionMatch& match) {
+                         MatchSpan* out) {
   std::vector<re2::StringPiece> groups(group_count + 1);
   re2::StringPiece text(subject.utf8());
   if (!re.Match(text, subject.byte_at(start_unit), subject.utf8().size(),
@@ -311,10 +316,38 @@ Outcome search_automaton(const re2::RE2& re, const AutomatonSubject& subject,
     }
     return s;
   };
-  match.whole = span(groups[0]);
-  match.groups.resize(group_count);
-  for (int g = 1; g <= group_count; ++g) match.groups[g - 1] = span(groups[g]);
+  for (int i = 0; i <= group_count; ++i) out[i] = span(groups[i]);
   return Outcome::kFound;
+}
+
+// Makes room for `more` spans past the end of `spans`. The store doubles as
+// it grows, and a large one takes whole huge pages: every page of it is
+// touched, and on small pages each takes a fault of its own.
+void reserve_spans(std::vector<MatchSpan>& spans, std::size_t more) {
+  if (spans.capacity() - spans.size() >= more) return;
+  constexpr std::size_t kFirstCapacity = 64;
+  const std::size_t wanted = std::max(
+      {spans.size() + more, 2 * spans.capacity(), kFirstCapacity});
+  std::vector<MatchSpan> bigger;
+  bigger.reserve(huge_page_capacity(wanted, sizeof(MatchSpan)));
+  ask_for_huge_pages(bigger.data(), bigger.capacity() * sizeof(MatchSpan));
+  bigger.assign(spans.begin(), spans.end());
+  spans.swap(bigger);
+}
+
+// Lists the `count` matches whose spans lie in `spans`, `groups` groups
+// each, in `matches`.
+void list_matches(const std::vector<MatchSpan>& spans, std::size_t count,
+                  int groups, std::vector<ExpressionMatch>& matches) {
+  const std::size_t width = static_cast<std::size_t>(groups) + 1;
+  matches.reserve(huge_page_capacity(count, sizeof(ExpressionMatch)));
+  ask_for_huge_pages(matches.data(),
+                     matches.capacity() * sizeof(ExpressionMatch));
+  for (std::size_t k = 0; k < count; ++k) {
+    const MatchSpan* first = spans.data() + k * width;
+    matches.push_back(
+        {first[0], std::span<const MatchSpan>(first + 1, width - 1)});
+  }
 }
 
 }  // namespace
@@ -372,6 +405,10 @@ RunResult Expression::run(std::u16string_view subject,
   RunResult result;
   RunReport& report = result.report;
   const int groups = group_count();
+  // Each match takes `width` spans of the store: whole, then its groups.
+  const std::size_t width = static_cast<std::size_t>(groups) + 1;
+  std::vector<MatchSpan>& spans = result.spans;
+  std::size_t found = 0;
   const bool automaton_fits =
       impl_->automaton != nullptr &&
       (!impl_->translation.line_anchors ||
@@ -396,12 +433,13 @@ RunResult Expression::run(std::u16string_view subject,
     report.final_engine = EngineKind::kAutomaton;
     report.switched = reason != SwitchReason::kFromStart;
     report.reason = reason;
-    report.matches_before_switch = static_cast<int>(result.matches.size());
+    report.matches_before_switch = static_cast<int>(found);
     return true;
   };
   auto finish = [&](bool ok) {
     result.ok = ok;
-    if (!ok) result.matches.clear();
+    spans.resize(ok ? found * width : 0);
+    if (ok) list_matches(spans, found, groups, result.matches);
     if (automaton_subject) {
       report.automaton_seconds = seconds_since(automaton_begin);
     } else {
@@ -426,7 +464,10 @@ RunResult Expression::run(std::u16string_view subject,
 
   std::size_t start = 0;
   while (start <= subject.size()) {
-    ExpressionMatch match;
+    // The next match's spans go straight to the end of the store.
+    reserve_spans(spans, width);
+    spans.resize((found + 1) * width);
+    MatchSpan* const match = spans.data() + found * width;
     Outcome outcome;
     if (automaton_subject) {
       ++report.automaton_searches;
@@ -452,10 +493,11 @@ RunResult Expression::run(std::u16string_view subject,
       }
     }
     if (outcome != Outcome::kFound) return finish(outcome == Outcome::kNone);
-    std::size_t end = match.whole.start + match.whole.length;
-    result.matches.push_back(std::move(match));
+    ++found;
+    const MatchSpan whole = match[0];
     if (!impl_->options.global) break;
-    start = result.matches.back().whole.length > 0 ? end : end + 1;
+    const std::size_t end = whole.start + whole.length;
+    start = whole.length > 0 ? end : end + 1;
   }
   return finish(true);
 }

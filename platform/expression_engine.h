@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,11 @@ struct MatchSpan {
   bool took_part() const { return start >= 0; }
 };
 
+// One match. Its groups lie in the span store of the RunResult that holds
+// it, so they stay valid while that result does.
 struct ExpressionMatch {
   MatchSpan whole;
-  std::vector<MatchSpan> groups;  // group 1 first
+  std::span<const MatchSpan> groups;  // group 1 first
 };
 
 enum class EngineKind { kBacktracking, kAutomaton };
@@ -88,12 +91,23 @@ struct RunReport {
   double automaton_seconds = 0;
 };
 
+// The matches of a run. One store holds the spans of all of them, so a run
+// allocates a few buffers however many matches it finds. A result moves but
+// does not copy, since its matches point into its own store.
 struct RunResult {
+  RunResult() = default;
+  RunResult(RunResult&&) = default;
+  RunResult& operator=(RunResult&&) = default;
+  RunResult(const RunResult&) = delete;
+  RunResult& operator=(const RunResult&) = delete;
+
   // False when the run failed: the limit was reached on a pattern RE2 cannot
   // run, or an engine reported an error. `matches` is then empty.
   bool ok = false;
   std::vector<ExpressionMatch> matches;
   RunReport report;
+  // For each match in turn: its whole span, then one per group.
+  std::vector<MatchSpan> spans;
 };
 
 class Expression {

@@ -58,6 +58,35 @@ std::vector<std::u16string> group_texts(const std::u16string& subject,
   return out;
 }
 
+// Groups of every match stay right through the growth of the run's span
+// store (tens of thousands of matches) and a move of the result.
+TEST(ExpressionEngine, ManyMatchesKeepTheirGroupsWhenTheResultMoves) {
+  std::u16string subject;
+  constexpr int kEntries = 60000;
+  for (int i = 0; i < kEntries; ++i) {
+    subject += u"k" + ascii(std::to_string(i)) + u"=v" +
+               ascii(std::to_string(i % 7)) + (i % 3 == 0 ? u"!;" : u";");
+  }
+  auto e = Expression::compile(u"k(\\d+)=v(\\d)(!)?;", defaults());
+  ASSERT_NE(e, nullptr);
+  std::vector<RunResult> kept;
+  kept.push_back(e->run(subject));
+  kept.push_back(e->run(u"k1=v1;"));  // moves the first result
+  const RunResult& r = kept.front();
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.matches.size(), static_cast<std::size_t>(kEntries));
+  for (int i = 0; i < kEntries; ++i) {
+    const ExpressionMatch& m = r.matches[i];
+    ASSERT_EQ(m.groups.size(), 3u);
+    ASSERT_EQ(subject.substr(m.groups[0].start, m.groups[0].length),
+              ascii(std::to_string(i)));
+    ASSERT_EQ(subject[m.groups[1].start], u'0' + i % 7);
+    ASSERT_EQ(m.groups[2].took_part(), i % 3 == 0) << i;
+  }
+  EXPECT_EQ(group_texts(u"k1=v1;", kept.back(), 1),
+            std::vector<std::u16string>{u"1"});
+}
+
 TEST(ExpressionEngine, PatternLanguageOnBacktrackingEngine) {
   struct Case {
     std::u16string pattern, subject;

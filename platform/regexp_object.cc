@@ -1,5 +1,6 @@
 #include "platform/regexp_object.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +34,12 @@ bool index_argument(Args args, std::size_t size, std::size_t& index) {
 // shares the buffer of the caller's argument.
 struct RunData {
   SharedString subject;
-  std::vector<ExpressionMatch> matches;
+  RunResult result;  // its matches point into its own store
+  const std::vector<ExpressionMatch>& matches() const { return result.matches; }
 
-  // The text of `span`, which took part.
-  std::u16string text(const MatchSpan& span) const {
-    return std::u16string(subject.view().substr(span.start, span.length));
+  // The text of `span`, which took part, sharing the subject's buffer.
+  SharedString text(const MatchSpan& span) const {
+    return subject.part(span.start, span.length);
   }
 };
 
@@ -47,22 +49,24 @@ struct RunData {
 class SubMatchesObject : public AutomationDispatch {
  public:
   SubMatchesObject(const RunData& run, const ExpressionMatch& match)
-      : run_(run), match_(match) {}
+      : run_(run), match_(&match) {}
+
+  void set_match(const ExpressionMatch& match) { match_ = &match; }
 
   AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
                           AutomationValue& result) override {
     if (!is_get(kind)) return AutomationStatus::kUnknownMember;
     if (same_member_name(name, "Item")) {
       std::size_t i;
-      if (!index_argument(args, match_.groups.size(), i)) {
+      if (!index_argument(args, match_->groups.size(), i)) {
         return AutomationStatus::kBadArguments;
       }
-      const MatchSpan& g = match_.groups[i];
-      result = g.took_part() ? run_.text(g) : std::u16string();
+      const MatchSpan& g = match_->groups[i];
+      result = g.took_part() ? run_.text(g) : SharedString();
       return AutomationStatus::kOk;
     }
     if (same_member_name(name, "Count") && args.empty()) {
-      result = static_cast<std::int32_t>(match_.groups.size());
+      result = static_cast<std::int32_t>(match_->groups.size());
       return AutomationStatus::kOk;
     }
     return AutomationStatus::kUnknownMember;
@@ -70,7 +74,7 @@ class SubMatchesObject : public AutomationDispatch {
 
  private:
   const RunData& run_;
-  const ExpressionMatch& match_;
+  const ExpressionMatch* match_;
 };
 
 class MatchObject : public AutomationDispatch,
@@ -78,12 +82,19 @@ class MatchObject : public AutomationDispatch,
  public:
   MatchObject(std::shared_ptr<const RunData> run, std::size_t match)
       : run_(std::move(run)),
-        match_(run_->matches[match]),
-        sub_matches_(*run_, match_) {}
+        match_(&run_->matches()[match]),
+        sub_matches_(*run_, *match_) {}
+
+  // Makes this object match `match` of the same run; only while nothing
+  // else holds it, since nothing may see a match change.
+  void set_match(std::size_t match) {
+    match_ = &run_->matches()[match];
+    sub_matches_.set_match(*match_);
+  }
 
   AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
                           AutomationValue& result) override {
-    const ExpressionMatch& m = match_;
+    const ExpressionMatch& m = *match_;
     if (!is_get(kind)) return AutomationStatus::kUnknownMember;
     if (same_member_name(name, "SubMatchIndex")) {
       std::size_t i;
@@ -111,7 +122,7 @@ class MatchObject : public AutomationDispatch,
 
  private:
   std::shared_ptr<const RunData> run_;
-  const ExpressionMatch& match_;
+  const ExpressionMatch* match_;
   SubMatchesObject sub_matches_;
 };
 
@@ -124,22 +135,39 @@ class MatchCollectionObject : public AutomationDispatch {
                           AutomationValue& result) override {
     if (!is_get(kind)) return AutomationStatus::kUnknownMember;
     if (same_member_name(name, "Count") && args.empty()) {
-      result = static_cast<std::int32_t>(run_->matches.size());
+      result = static_cast<std::int32_t>(run_->matches().size());
       return AutomationStatus::kOk;
     }
     if (same_member_name(name, "Item")) {
       std::size_t i;
-      if (!index_argument(args, run_->matches.size(), i)) {
+      if (!index_argument(args, run_->matches().size(), i)) {
         return AutomationStatus::kBadArguments;
       }
-      result = AutomationValue::ObjectRef(std::make_shared<MatchObject>(run_, i));
+      result = AutomationValue::ObjectRef(match_object(i));
       return AutomationStatus::kOk;
     }
     return AutomationStatus::kUnknownMember;
   }
 
  private:
+  // An object for match `i`. A caller that walks the matches lets go of
+  // one before it asks for the next, so the object handed out last is
+  // usually free again by then and is reused rather than another made.
+  std::shared_ptr<MatchObject> match_object(std::size_t i) {
+    if (last_ != nullptr && last_.use_count() == 1) {
+      // Its last other holder let go with a release; what that holder did
+      // with it happens before it changes here. Like every object, this one
+      // is used only from the thread that made it.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      last_->set_match(i);
+    } else {
+      last_ = std::make_shared<MatchObject>(run_, i);
+    }
+    return last_;
+  }
+
   std::shared_ptr<const RunData> run_;
+  std::shared_ptr<MatchObject> last_;  // the match object handed out last
 };
 
 class RegExpObject : public AutomationDispatch {
@@ -186,9 +214,8 @@ class RegExpObject : public AutomationDispatch {
     if (!expression) return nullptr;
     auto data = std::make_shared<RunData>();
     data->subject = args[0].to_shared_string();
-    RunResult r = expression->run(data->subject.view());
-    if (!r.ok) return nullptr;
-    data->matches = std::move(r.matches);
+    data->result = expression->run(data->subject.view());
+    if (!data->result.ok) return nullptr;
     return data;
   }
 
@@ -205,7 +232,7 @@ class RegExpObject : public AutomationDispatch {
     if (args.size() != 2) return AutomationStatus::kBadArguments;
     std::shared_ptr<RunData> data = run(args.first(1));
     if (!data) return AutomationStatus::kFailed;
-    result = replace_matches(data->subject.view(), data->matches,
+    result = replace_matches(data->subject.view(), data->matches(),
                              args[1].to_string());
     return AutomationStatus::kOk;
   }

@@ -109,7 +109,7 @@ void RegexObject::forget_item() {
 }
 
 Integer RegexObject::byte_position(Integer character_index) {
-  const std::u16string& units = subject_.str();
+  const std::u16string_view units = subject_.view();
   if (character_index < 0 ||
       static_cast<std::size_t>(character_index) > units.size()) {
     return -1;

@@ -61,6 +61,38 @@ TEST_F(RegexObjectTest, RereadingAMatchFollowsTheLatestRun) {
   EXPECT_EQ(r.match_count(), 0);
 }
 
+// The platform object by member name: a match, or its groups, that the
+// caller still holds keeps answering for its own match while others are
+// fetched, also when the collection reuses the objects it hands out.
+TEST_F(RegexObjectTest, HeldMatchObjectsKeepTheirMatch) {
+  AutomationObject re;
+  ASSERT_TRUE(re.create("VBScript.RegExp"));
+  re.put("Global", {true});
+  re.put("Pattern", {"(\\w)(\\d)"});
+  AutomationObject matches = re.call_object("Execute", {"a1 b2 c3"});
+  ASSERT_EQ(matches.get_real("Count"), 3);
+  AutomationObject first = matches.get_object("Item", {0});
+  AutomationObject first_groups = first.get_object("SubMatches");
+  AutomationObject second = matches.get_object("Item", {1});
+  EXPECT_EQ(first.get_text("Value"), "a1");
+  EXPECT_EQ(second.get_text("Value"), "b2");
+  first.clear();  // its groups still hold match 0
+  AutomationObject third = matches.get_object("Item", {2});
+  EXPECT_EQ(first_groups.get_text("Item", {1}), "1");
+  EXPECT_EQ(third.get_real("FirstIndex"), 6);
+  first_groups.clear();
+  second.clear();
+  third.clear();
+  // One at a time, in any order, as RegexObject reads them.
+  const char* const letters[] = {"a", "b", "c"};
+  for (int i : {2, 0, 1, 1}) {
+    AutomationObject match = matches.get_object("Item", {i});
+    EXPECT_EQ(match.get_object("SubMatches").get_text("Item", {0}),
+              letters[i]);
+    EXPECT_EQ(match.get_real("SubMatchIndex", {1}), 3 * i + 1);
+  }
+}
+
 TEST_F(RegexObjectTest, FailuresGiveEmptyResults) {
   RegexObject r;
   EXPECT_EQ(r.match_count(), 0);  // before the first create

@@ -21,8 +21,8 @@ Text bytes_to_text(const Bytes& bytes) {
       zero ? static_cast<size_t>(static_cast<const char*>(zero) - data)
            : bytes.size();
   Text text;
-  text.reserve(length);
-  ask_for_huge_pages(text.data(), length);
+  text.reserve(huge_page_capacity(length, sizeof(char)));
+  ask_for_huge_pages(text.data(), text.capacity());
   text.append(data, length);
   return text;
 }
