@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,33 @@ TEST_F(DecoderEquivalenceTest, RandomTexts) {
     expect_same(text);
   }
   EXPECT_EQ(mismatches_, 0);
+}
+
+TEST_F(DecoderEquivalenceTest, ThreadsFillingTheCacheTogether) {
+  // Every lead byte with every byte after it, each thread starting at a
+  // different row, so that threads meet rows the process has not decoded
+  // yet at the same time and fill them side by side.
+  std::string all_pairs;
+  for (int lead = 0x80; lead < 0x100; ++lead) {
+    for (int trail = 0; trail < 0x100; ++trail) {
+      all_pairs += {static_cast<char>(lead), static_cast<char>(trail)};
+    }
+  }
+  constexpr int kThreads = 4;
+  std::vector<std::string> texts;
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < kThreads; ++i) {
+    const size_t start = all_pairs.size() / kThreads * i;
+    texts.push_back(all_pairs.substr(start) + all_pairs.substr(0, start));
+    expected.push_back(reference_decode(cd_, texts.back()));
+  }
+  std::vector<std::u16string> actual(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] { actual[i] = gbk_to_utf16(texts[i]); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(actual[i], expected[i]) << i;
 }
 
 }  // namespace
