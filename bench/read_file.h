@@ -22,8 +22,8 @@ std::optional<Container> read_whole_file(const char* path) {
   if (!in) return std::nullopt;
   const std::streamsize size = in.tellg();
   Container bytes;
-  bytes.reserve(static_cast<std::size_t>(size));
-  ask_for_huge_pages(bytes.data(), static_cast<std::size_t>(size));
+  bytes.reserve(huge_page_capacity(static_cast<std::size_t>(size), 1));
+  ask_for_huge_pages(bytes.data(), bytes.capacity());
   bytes.resize(static_cast<std::size_t>(size));
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;

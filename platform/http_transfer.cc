@@ -159,7 +159,8 @@ class TransferState {
     curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > 0 &&
         static_cast<std::uint64_t>(announced) <= max_body_bytes_) {
-      response_.body.reserve(static_cast<size_t>(announced));
+      response_.body.reserve(
+          huge_page_capacity(static_cast<size_t>(announced), 1));
       ask_for_huge_pages(response_.body.data(), response_.body.capacity());
     }
   }
