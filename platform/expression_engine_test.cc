@@ -27,6 +27,21 @@ std::u16string entry(int i, const std::u16string& title = u"Track") {
          ascii(n) + u"\r\n</div></li>\r\n";
 }
 
+// `units` code units of random bytes (0 to 255), the same for a `seed`.
+std::u16string random_bytes(unsigned seed, int units) {
+  std::mt19937 random(seed);
+  std::u16string page;
+  for (int i = 0; i < units; ++i) page += static_cast<char16_t>(random() % 256);
+  return page;
+}
+
+// The well-formed entries 0 to 299 that the hostile stretches follow.
+std::u16string lead_entries() {
+  std::u16string entries;
+  for (int i = 0; i < 300; ++i) entries += entry(i);
+  return entries;
+}
+
 ExpressionOptions defaults() { return {true, true, true}; }
 
 // Matches as (start, length) of the whole and of every group.
@@ -222,8 +237,7 @@ TEST(ExpressionEngine, PlaylistPatternReadsEntries) {
 // Pages that make a backtracking engine take time quadratic in the page:
 // the run must finish and still list every well-formed entry.
 TEST(ExpressionEngine, HostilePagesFinishWithEveryEntry) {
-  std::u16string entries;
-  for (int i = 0; i < 300; ++i) entries += entry(i);
+  const std::u16string entries = lead_entries();
   struct Shape {
     const char* name;
     std::u16string page;
@@ -254,12 +268,7 @@ TEST(ExpressionEngine, HostilePagesFinishWithEveryEntry) {
     while (h.size() < 1000000) h += u"a b ";
     shapes.push_back({"megabyte line", h + u"</div>", true});
   }
-  {
-    std::mt19937 random(7);
-    std::u16string h;
-    for (int i = 0; i < 200000; ++i) h += static_cast<char16_t>(random() % 256);
-    shapes.push_back({"random bytes", h, false});
-  }
+  shapes.push_back({"random bytes", random_bytes(7, 200000), false});
   auto e = Expression::compile(kPlaylistPattern, defaults());
   for (const Shape& shape : shapes) {
     for (bool after_entries : {false, true}) {
@@ -325,18 +334,10 @@ TEST(ExpressionEngine, FullSizeHostilePagesListExactlyTheEntries) {
     while (h.size() < 1000000) h += u"value=\"a\"x";
     shapes.push_back({"megabyte line", h, true});
   }
-  {
-    std::mt19937 random(11);
-    std::u16string h;
-    for (int i = 0; i < 1000000; ++i) h += static_cast<char16_t>(random() % 256);
-    shapes.push_back({"random bytes", h, false});
-  }
-  std::u16string entries;
+  shapes.push_back({"random bytes", random_bytes(11, 1000000), false});
+  const std::u16string entries = lead_entries();
   std::vector<std::u16string> values;
-  for (int i = 0; i < 300; ++i) {
-    entries += entry(i);
-    values.push_back(ascii(std::to_string(i)));
-  }
+  for (int i = 0; i < 300; ++i) values.push_back(ascii(std::to_string(i)));
   auto e = Expression::compile(kPlaylistPattern, defaults());
   for (const Shape& shape : shapes) {
     for (bool after_entries : {false, true}) {
