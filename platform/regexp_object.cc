@@ -1,6 +1,5 @@
 #include "platform/regexp_object.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,11 +153,9 @@ class MatchCollectionObject : public AutomationDispatch {
   // one before it asks for the next, so the object handed out last is
   // usually free again by then and is reused rather than another made.
   std::shared_ptr<MatchObject> match_object(std::size_t i) {
+    // Like every automation object, this one is used only from the thread
+    // that made it, so a count of one means no one else can see it change.
     if (last_ != nullptr && last_.use_count() == 1) {
-      // Its last other holder let go with a release; what that holder did
-      // with it happens before it changes here. Like every object, this one
-      // is used only from the thread that made it.
-      std::atomic_thread_fence(std::memory_order_acquire);
       last_->set_match(i);
     } else {
       last_ = std::make_shared<MatchObject>(run_, i);
