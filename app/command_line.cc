@@ -1,0 +1,172 @@
+#include "app/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/parse_command.h"
+#include "platform/http_request.h"
+#include "platform/object_services.h"
+#include "platform/qt_text.h"
+#include "platform/regexp_object.h"
+
+namespace zelvora {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: zelvora                          open the window\n"
+    "       zelvora --list ID [--segment S]  print the values of a playlist\n"
+    "       zelvora --help | --version\n";
+
+constexpr char kDescription[] =
+    "\n"
+    "Lists the tracks of a Zelvora audiobook playlist. --list fetches the\n"
+    "playlist page for the play-page identifier ID, as a click on the window's\n"
+    "button does, and prints the value of every track entry on standard\n"
+    "output, one a line, in page order, as UTF-8. No window opens and no\n"
+    "display is needed. The http_proxy environment variable is honoured.\n"
+    "\n";
+
+constexpr char kEpilogue[] =
+    "\n"
+    "Each value is printed as it stands, except that a backslash is written\n"
+    "as \\\\ and a line break as an escape (\\n line feed, \\r carriage\n"
+    "return, \\v, \\f, \\u0085, \\u2028, \\u2029), so one value is one line.\n"
+    "Bytes that are not valid in the service's code page (GBK) are printed\n"
+    "as U+FFFD.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the service answered with a success status (2xx), entries or none\n"
+    "  1  the service answered with another status (a message says which);\n"
+    "     the values its page held are printed all the same\n"
+    "  2  the command line was not understood\n"
+    "  3  no response: no connection to the service, or no usable answer\n"
+    "  4  no response: the request timed out\n";
+
+void print(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int usage_error(const QString& problem) {
+  print(stderr, "zelvora: " + problem.toStdString() + "\n");
+  print(stderr, kUsage);
+  print(stderr, "Try 'zelvora --help' for more information.\n");
+  return kExitUsage;
+}
+
+// The help: the usage, what the program does, its options as the parser
+// lists them, and what the output and the exit statuses mean.
+std::string help_text(const QCommandLineParser& parser) {
+  const QString generated = parser.helpText();
+  const qsizetype options = generated.indexOf(QStringLiteral("Options:"));
+  return std::string(kUsage) + kDescription +
+         generated.mid(options < 0 ? 0 : options).toStdString() + kEpilogue;
+}
+
+// Fetches the page, prints its values and says what the request came to.
+int list_playlist(const Text& identifier, const Text& segment) {
+  // As the window's start-up does.
+  OleInitialize();
+  register_http_request_class();
+  register_regexp_class();
+  const Integer status =
+      playlist_values(identifier, segment, [](const Text& value) {
+        print(stdout, listing_line(value));
+      });
+  const ListingVerdict verdict = listing_verdict(last_send_outcome(), status);
+  std::fflush(stdout);
+  if (verdict.exit_status != kExitListed) {
+    print(stderr, "zelvora: " + verdict.message + "\n");
+  }
+  return verdict.exit_status;
+}
+
+}  // namespace
+
+std::string listing_line(const Text& value) {
+  static constexpr struct {
+    char16_t character;
+    char16_t escape[7];
+  } kEscapes[] = {
+      {u'\\', u"\\\\"},      {u'\n', u"\\n"},       {u'\r', u"\\r"},
+      {u'\v', u"\\v"},       {u'\f', u"\\f"},       {u'\u0085', u"\\u0085"},
+      {u'\u2028', u"\\u2028"}, {u'\u2029', u"\\u2029"},
+  };
+  const QString decoded = text_to_qstring(value);
+  QString line;
+  line.reserve(decoded.size() + 1);
+  for (const QChar character : decoded) {
+    const char16_t* escape = nullptr;
+    for (const auto& entry : kEscapes) {
+      if (character.unicode() == entry.character) escape = entry.escape;
+    }
+    if (escape != nullptr) {
+      line += QString::fromUtf16(escape);
+    } else {
+      line += character;
+    }
+  }
+  line += QChar(u'\n');
+  return line.toStdString();
+}
+
+ListingVerdict listing_verdict(HttpTransferOutcome outcome, Integer status) {
+  switch (outcome) {
+    case HttpTransferOutcome::kOk:
+      if (status >= 200 && status <= 299) return {kExitListed, ""};
+      return {kExitErrorStatus,
+              "the service answered with status " + std::to_string(status)};
+    case HttpTransferOutcome::kTimedOut:
+      return {kExitTimedOut, "no response: the request timed out"};
+    case HttpTransferOutcome::kTooManyRedirects:
+      return {kExitNoResponse, "no response: more than 10 redirects"};
+    case HttpTransferOutcome::kBodyTooLarge:
+      return {kExitNoResponse, "no response: the page is larger than 256 MiB"};
+    case HttpTransferOutcome::kBadRequest:
+      return {kExitNoResponse,
+              "no response: the playlist address cannot be requested"};
+    case HttpTransferOutcome::kFailed:
+      break;
+  }
+  return {kExitNoResponse,
+          "no response: no connection to the service, or no HTTP answer"};
+}
+
+int run_command_line(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  QCommandLineParser parser;
+  const QCommandLineOption help({"h", "help"}, "Print this help and exit.");
+  const QCommandLineOption version({"v", "version"},
+                                   "Print the version and exit.");
+  const QCommandLineOption list(
+      {"l", "list"}, "Print the values of the playlist of ID.", "ID");
+  const QCommandLineOption segment(
+      {"s", "segment"}, "The last segment of the playlist address (1).", "S",
+      "1");
+  parser.addOptions({help, version, list, segment});
+  if (!parser.parse(QCoreApplication::arguments())) {
+    return usage_error(parser.errorText());
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    return usage_error("unexpected argument '" +
+                       parser.positionalArguments().first() + "'");
+  }
+  if (parser.isSet(help)) {
+    print(stdout, help_text(parser));
+    return kExitListed;
+  }
+  if (parser.isSet(version)) {
+    print(stdout, "zelvora " ZELVORA_VERSION "\n");
+    return kExitListed;
+  }
+  if (!parser.isSet(list)) return usage_error("missing --list ID");
+  return list_playlist(qstring_to_text(parser.value(list)),
+                       qstring_to_text(parser.value(segment)));
+}
+
+}  // namespace zelvora
