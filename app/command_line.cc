@@ -127,9 +127,7 @@ ListingVerdict listing_verdict(HttpTransferOutcome outcome, Integer status) {
       return {kExitNoResponse, "no response: more than 10 redirects"};
     case HttpTransferOutcome::kBodyTooLarge:
       return {kExitNoResponse, "no response: the page is larger than 256 MiB"};
-    case HttpTransferOutcome::kBadRequest:
-      return {kExitNoResponse,
-              "no response: the playlist address cannot be requested"};
+    case HttpTransferOutcome::kBadRequest:  // also an answer that is no HTTP
     case HttpTransferOutcome::kFailed:
       break;
   }
