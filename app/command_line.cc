@@ -19,17 +19,18 @@ namespace zelvora {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: zelvora                          open the window\n"
-    "       zelvora --list ID [--segment S]  print the values of a playlist\n"
-    "       zelvora --help | --version\n";
+    "Usage: zelvora\n"
+    "  or:  zelvora --list ID [--segment S]\n"
+    "  or:  zelvora --help | --version\n";
 
 constexpr char kDescription[] =
     "\n"
-    "Lists the tracks of a Zelvora audiobook playlist. --list fetches the\n"
-    "playlist page for the play-page identifier ID, as a click on the window's\n"
-    "button does, and prints the value of every track entry on standard\n"
-    "output, one a line, in page order, as UTF-8. No window opens and no\n"
-    "display is needed. The http_proxy environment variable is honoured.\n"
+    "Lists the tracks of a Zelvora audiobook playlist. Without arguments it\n"
+    "opens its window. With --list it fetches the playlist page for the\n"
+    "play-page identifier ID, as a click on the window's button does, and\n"
+    "prints the value of every track entry on standard output, one a line,\n"
+    "in page order, as UTF-8; no window opens and no display is needed.\n"
+    "The http_proxy environment variable is honoured.\n"
     "\n";
 
 constexpr char kEpilogue[] =
