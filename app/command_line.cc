@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "app/parse_command.h"
@@ -47,7 +49,8 @@ constexpr char kEpilogue[] =
     "     the values its page held are printed all the same\n"
     "  2  the command line was not understood\n"
     "  3  no response: no connection to the service, or no usable answer\n"
-    "  4  no response: the request timed out\n";
+    "  4  no response: the request timed out\n"
+    "  5  the values could not all be written to standard output\n";
 
 void print(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -79,8 +82,12 @@ int list_playlist(const Text& identifier, const Text& segment) {
       playlist_values(identifier, segment, [](const Text& value) {
         print(stdout, listing_line(value));
       });
-  const ListingVerdict verdict = listing_verdict(last_send_outcome(), status);
-  std::fflush(stdout);
+  ListingVerdict verdict = listing_verdict(last_send_outcome(), status);
+  // A listing cut short by a full disk must not pass for a whole one.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    verdict = {kExitWriteFailed, std::string("cannot write the values: ") +
+                                     std::strerror(errno)};
+  }
   if (verdict.exit_status != kExitListed) {
     print(stderr, "zelvora: " + verdict.message + "\n");
   }

@@ -18,6 +18,7 @@ inline constexpr int kExitErrorStatus = 1;  // a response with another status
 inline constexpr int kExitUsage = 2;        // a command line it cannot run
 inline constexpr int kExitNoResponse = 3;   // no connection, no usable answer
 inline constexpr int kExitTimedOut = 4;     // no response within the time-out
+inline constexpr int kExitWriteFailed = 5;  // stdout did not take every value
 
 // `value` (GBK) as one line of the listing: UTF-8 ending in LF, a byte
 // sequence that is not GBK as U+FFFD. A backslash is written "\\" and each

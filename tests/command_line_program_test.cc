@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +30,7 @@ namespace zelvora {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::closed_port;
 using test_support::RawServer;
 using test_support::RecordingServer;
 using test_support::upper_escapes;
@@ -50,11 +49,13 @@ std::string read_file(const std::string& path) {
 }
 
 // Runs zelvora with `arguments`, its proxy at `proxy` (host:port; none
-// when empty) and no display or other proxy setting in its environment.
+// when empty) and no display or other proxy setting in its environment;
+// its stdout goes to `stdout_path` when given (and is then not read back).
 // Waits for it to end (generously: the longest run waits out a 15-second
 // time-out) and returns its exit status and what it printed.
 ProgramRun run_zelvora(const std::vector<std::string>& arguments,
-                const std::string& proxy = "") {
+                       const std::string& proxy = "",
+                       const std::string& stdout_path = "") {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string line = *entry;
@@ -75,7 +76,8 @@ ProgramRun run_zelvora(const std::vector<std::string>& arguments,
   char folder[] = "/tmp/zelvora-cli-XXXXXX";
   ProgramRun run;
   if (mkdtemp(folder) == nullptr) return run;
-  const std::string out_path = std::string(folder) + "/out";
+  const std::string out_path =
+      stdout_path.empty() ? std::string(folder) + "/out" : stdout_path;
   const std::string err_path = std::string(folder) + "/err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -106,9 +108,11 @@ ProgramRun run_zelvora(const std::vector<std::string>& arguments,
     }
     if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
   }
-  run.out = read_file(out_path);
+  if (stdout_path.empty()) {
+    run.out = read_file(out_path);
+    unlink(out_path.c_str());
+  }
   run.err = read_file(err_path);
-  unlink(out_path.c_str());
   unlink(err_path.c_str());
   rmdir(folder);
   return run;
@@ -129,19 +133,6 @@ std::vector<std::string> gbk_lines(const std::string& out) {
     start = end + 1;
   }
   return lines;
-}
-
-// A loopback port with nothing listening on it.
-int closed_port() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-  close(probe);
-  return ntohs(address.sin_port);
 }
 
 void serve(RecordingServer& server, const PlaylistPage& page) {
@@ -221,6 +212,15 @@ TEST(CommandLineProgramTest, SendsTheRequestOfAClickOnThatIdentifier) {
   }
 }
 
+TEST(CommandLineProgramTest, AListingThatCannotBeWrittenFails) {
+  RecordingServer server;
+  serve(server, numbered_playlist("book", 3));
+  const ProgramRun run =
+      run_zelvora({"--list", "book"}, server.authority(), "/dev/full");
+  EXPECT_EQ(run.exit_status, 5);
+  expect_one_error_line(run, "cannot write the values");
+}
+
 // Every way of getting no response has its exit status and one line on
 // stderr that says which, and nothing on stdout.
 TEST(CommandLineProgramTest, NoResponseSaysWhichWithItsStatus) {
@@ -275,7 +275,7 @@ TEST(CommandLineProgramTest, HelpVersionAndBadArguments) {
   const std::vector<std::string> help = {
       "Usage: zelvora", "--list ID [--segment S]", "--version",
       "\\n line feed", "U+FFFD", "Exit status:", "  0  ", "  1  ", "  2  ",
-      "  3  ", "  4  "};
+      "  3  ", "  4  ", "  5  "};
   const Case cases[] = {
       {"help", {"--help"}, 0, help, ""},
       {"help_short", {"-h"}, 0, help, ""},
