@@ -38,10 +38,12 @@ constexpr char kDescription[] =
 constexpr char kEpilogue[] =
     "\n"
     "Each value is printed as it stands, except that a backslash is written\n"
-    "as \\\\ and a line break as an escape (\\n line feed, \\r carriage\n"
-    "return, \\v, \\f, \\u0085, \\u2028, \\u2029), so one value is one line.\n"
-    "Bytes that are not valid in the service's code page (GBK) are printed\n"
-    "as U+FFFD.\n"
+    "as \\\\ and a line break as an escape: \\n line feed, \\r carriage\n"
+    "return, \\v vertical tab, \\f form feed. So one value is one line.\n"
+    "Values are converted from the service's code page, GBK, to UTF-8 and\n"
+    "never printed as raw bytes: bytes of the page that are not valid GBK\n"
+    "show as \"?\", as in the window, and any other text that is not valid\n"
+    "GBK as U+FFFD.\n"
     "\n"
     "Exit status:\n"
     "  0  the service answered with a success status (2xx), entries or none\n"
@@ -97,13 +99,14 @@ int list_playlist(const Text& identifier, const Text& segment) {
 }  // namespace
 
 std::string listing_line(const Text& value) {
+  // The backslash, and the line breaks GBK text can hold (it encodes no
+  // U+0085, U+2028 or U+2029).
   static constexpr struct {
     char16_t character;
-    char16_t escape[7];
+    char16_t escape[3];
   } kEscapes[] = {
-      {u'\\', u"\\\\"},      {u'\n', u"\\n"},       {u'\r', u"\\r"},
-      {u'\v', u"\\v"},       {u'\f', u"\\f"},       {u'\u0085', u"\\u0085"},
-      {u'\u2028', u"\\u2028"}, {u'\u2029', u"\\u2029"},
+      {u'\\', u"\\\\"}, {u'\n', u"\\n"}, {u'\r', u"\\r"},
+      {u'\v', u"\\v"},   {u'\f', u"\\f"},
   };
   const QString decoded = text_to_qstring(value);
   QString line;

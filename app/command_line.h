@@ -22,8 +22,8 @@ inline constexpr int kExitWriteFailed = 5;  // stdout did not take every value
 
 // `value` (GBK) as one line of the listing: UTF-8 ending in LF, a byte
 // sequence that is not GBK as U+FFFD. A backslash is written "\\" and each
-// line break as an escape ("\n", "\r", "\v", "\f", "\u0085", "\u2028",
-// "\u2029"), so that one value stays one line.
+// line break as an escape ("\n", "\r", "\v", "\f"), so that one value
+// stays one line.
 std::string listing_line(const Text& value);
 
 // What a listing came to: its exit status and, unless that is 0, the line
