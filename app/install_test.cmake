@@ -1,6 +1,6 @@
 # Installs the build in BUILD_DIR into the scratch prefix PREFIX and checks
-# that the program, its desktop entry and its icons land where the desktop
-# looks for them, each the same as the file it came from.
+# that the program, its desktop entry, its metainfo and its icons land where
+# the desktop looks for them, each the same as the file it came from.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P install_test.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
@@ -13,6 +13,7 @@ endif()
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}" ABSOLUTE)
 set(copies
   "share/applications/zelvora.desktop=zelvora.desktop"
+  "share/metainfo/com.zelvora.zelvora.metainfo.xml=com.zelvora.zelvora.metainfo.xml"
   "share/icons/hicolor/64x64/apps/zelvora.png=zelvora.png"
   "share/icons/hicolor/scalable/apps/zelvora.svg=zelvora.svg")
 foreach(copy IN LISTS copies)

@@ -22,20 +22,29 @@ void on_parse_clicked() {
 }
 
 void parse_playlist(const Text& play_page_id, const Text& final_segment) {
+  playlist_values(play_page_id, final_segment, [](const Text& value) {
+    append_control_text(Control::kEdit2, concat_text({value, kLineEnd}));
+  });
+}
+
+Integer playlist_values(const Text& play_page_id, const Text& final_segment,
+                        const std::function<void(const Text& value)>& take_value) {
   // The expression object begins its object services before web_request
   // takes its own, so those nest inside.
   RegexObject expression;
   const Text address = concat_text(
       {PLAYLIST_ADDRESS_PREFIX, play_page_id, kSegmentSeparator, final_segment});
-  const Text page = bytes_to_text(web_request(address));
+  // Asking for the status changes nothing in the request.
+  Integer status = 0;
+  WebRequestOptions options;
+  options.status = &status;
+  const Text page = bytes_to_text(web_request(address, options));
   // Its result does not matter: without a match collection the count is 0.
   static_cast<void>(expression.create(Text(PLAYLIST_PATTERN), page));
   const Integer count = expression.match_count();
-  for (Integer i = 1; i <= count; ++i) {
-    append_control_text(Control::kEdit2,
-                        concat_text({expression.submatch_text(i, 1), kLineEnd}));
-  }
+  for (Integer i = 1; i <= count; ++i) take_value(expression.submatch_text(i, 1));
   expression.destroy();
+  return status;
 }
 
 }  // namespace zelvora

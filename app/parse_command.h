@@ -4,6 +4,7 @@
 #ifndef ZELVORA_APP_PARSE_COMMAND_H_
 #define ZELVORA_APP_PARSE_COMMAND_H_
 
+#include <functional>
 #include <string_view>
 
 #include "values/value_types.h"
@@ -24,13 +25,20 @@ inline constexpr std::string_view PLAYLIST_PATTERN =
 // text of 编辑框1 and the last path segment "1". 编辑框3 is not read.
 void on_parse_clicked();
 
-// Fetches PLAYLIST_ADDRESS_PREFIX + play_page_id + "/" + final_segment (the
+// Runs playlist_values and appends each value and CR LF to 编辑框2. A
+// failed request or a page without entries appends nothing; the response
+// status is not looked at.
+void parse_playlist(const Text& play_page_id, const Text& final_segment);
+
+// The parse itself, shared by the click and the command line: fetches
+// PLAYLIST_ADDRESS_PREFIX + play_page_id + "/" + final_segment (the
 // identifier unchanged: neither trimmed nor escaped) with web_request's
 // defaults, searches the body up to its first zero byte with
-// PLAYLIST_PATTERN (case ignored, every match) and appends group 1 of each
-// match and CR LF to 编辑框2, in page order. A failed request or a page
-// without entries appends nothing; the response status is not looked at.
-void parse_playlist(const Text& play_page_id, const Text& final_segment);
+// PLAYLIST_PATTERN (case ignored, every match) and hands group 1 of each
+// match to `take_value`, in page order. Returns the response status: 0 when
+// no response arrived. A failed request lists nothing.
+Integer playlist_values(const Text& play_page_id, const Text& final_segment,
+                        const std::function<void(const Text& value)>& take_value);
 
 }  // namespace zelvora
 

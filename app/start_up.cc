@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "platform/display.h"
 #include "platform/http_request.h"
@@ -17,6 +18,8 @@ namespace zelvora {
 void on_main_window_created() {}
 
 int run_zelvora(int argc, char** argv) {
+  // Any argument makes it a command-line run, which needs no display.
+  if (argc > 1) return run_command_line(argc, argv);
   const std::string problem = display_problem();
   if (!problem.empty()) {
     std::fprintf(stderr, "zelvora: %s\n", problem.c_str());

@@ -8,9 +8,11 @@ namespace zelvora {
 // Runs once the main window and its controls exist. Does nothing.
 void on_main_window_created();
 
-// Starts the tool, runs its message loop until the main window is closed
-// and returns the exit status: 0 then. When no display can be opened, says
-// so in one line on stderr and returns 1 without starting the toolkit.
+// Without arguments: starts the tool, runs its message loop until the main
+// window is closed and returns the exit status: 0 then. When no display can
+// be opened, says so in one line on stderr and returns 1 without starting
+// the toolkit. With arguments: runs the command line (app/command_line.h)
+// and returns its exit status, without a display.
 int run_zelvora(int argc, char** argv);
 
 }  // namespace zelvora

@@ -16,6 +16,9 @@ namespace {
 using Args = std::span<const AutomationValue>;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// How the calling thread's last Send ended.
+thread_local HttpTransferOutcome last_send = HttpTransferOutcome::kOk;
+
 // Option indexes and certificate-error flags the object knows.
 constexpr std::int32_t kOptionUrl = 1;
 constexpr std::int32_t kOptionIgnoredCertificateErrors = 4;
@@ -286,6 +289,8 @@ AutomationStatus HttpRequestObject::put_option(Args args, AutomationValue&) {
 }
 
 AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
+  // Until a transfer says otherwise, no request could even be sent.
+  last_send = HttpTransferOutcome::kBadRequest;
   if (args.size() > 1) return AutomationStatus::kBadArguments;
   if (!open_request_) {
     // Headers set since the last request were meant for one that never
@@ -319,6 +324,7 @@ AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
   request.proxy_bypass = proxy_bypass_;
 
   HttpTransferResult result = perform_http_transfer(request);
+  last_send = result.outcome;
   if (result.outcome != HttpTransferOutcome::kOk) {
     return AutomationStatus::kFailed;
   }
@@ -358,6 +364,8 @@ AutomationStatus HttpRequestObject::status(Args args,
 std::shared_ptr<AutomationDispatch> make_http_request() {
   return std::make_shared<HttpRequestObject>();
 }
+
+HttpTransferOutcome last_send_outcome() { return last_send; }
 
 void register_http_request_class() {
   register_automation_class(kHttpRequestProgId, make_http_request);

@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "platform/automation.h"
+#include "platform/http_transfer.h"
 
 namespace zelvora {
 
@@ -44,6 +45,12 @@ inline constexpr std::string_view kHttpRequestProgId =
 
 // A new HTTP request object.
 std::shared_ptr<AutomationDispatch> make_http_request();
+
+// How the last Send on the calling thread ended: kOk when a response
+// arrived, otherwise why none did (kBadRequest when no request was open);
+// kOk before any Send. The tool's routines never look; a caller that
+// reports failures, such as the command line, does.
+HttpTransferOutcome last_send_outcome();
 
 // Registers make_http_request under kHttpRequestProgId, replacing whatever
 // was registered there. Start-up calls it; so do tests that replaced it.

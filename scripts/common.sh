@@ -17,6 +17,10 @@ ZELVORA_PACKAGES=(
   clang libclang-rt-14-dev
   # benchmarks and their comparisons
   libbenchmark-dev python3 curl
+  # the Debian package (scripts/package) and its checks: dependencies from
+  # the shared libraries, the manual page, lintian, the desktop entry and
+  # AppStream validators
+  dpkg-dev file binutils help2man lintian desktop-file-utils appstream
 )
 
 # Installs the given Debian packages that are not installed yet; runs

@@ -2,10 +2,7 @@
 // raw socket, since a well-behaved HTTP library cannot send what they send.
 // Whatever a server does, the routine returns (within its time-out, where
 // the server stops sending), keeps its memory bounded and does not crash.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/http_request.h"
+#include "tests/support/raw_server.h"
 #include "values/value_types.h"
 #include "web/web_request.h"
 
@@ -29,104 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// A loopback server that hands every connection, once its request head has
-// arrived, to `behaviour` on a thread of its own. Destroying it tells the
-// behaviours to stop and waits for them.
-class RawServer {
- public:
-  using Behaviour = std::function<void(RawServer& server, int socket)>;
-
-  explicit RawServer(Behaviour behaviour) : behaviour_(std::move(behaviour)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
-                      &size) != 0) {
-      ADD_FAILURE() << "cannot listen on loopback";
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { accept_loop(); });
-  }
-
-  ~RawServer() {
-    stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    if (acceptor_.joinable()) acceptor_.join();
-    ::close(listener_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (std::thread& connection : connections_) connection.join();
-  }
-
-  Text url(const std::string& path = "/page") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
-  bool stopping() const { return stopping_; }
-
-  // Sends all of `bytes`; false once the peer has gone or the server stops.
-  bool send_all(int socket, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size() && !stopping_) {
-      const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent,
-                               MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
-    return sent == bytes.size();
-  }
-
-  // Waits `duration` in small steps; false when the server stops meanwhile.
-  bool pause(std::chrono::milliseconds duration) {
-    for (auto end = Clock::now() + duration; Clock::now() < end;) {
-      if (stopping_) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return !stopping_;
-  }
-
-  int connections() const { return accepted_; }
-
- private:
-  void accept_loop() {
-    for (;;) {
-      const int socket = ::accept(listener_, nullptr, nullptr);
-      if (socket < 0) return;
-      ++accepted_;
-      std::lock_guard<std::mutex> lock(mutex_);
-      connections_.emplace_back([this, socket] {
-        read_request_head(socket);
-        behaviour_(*this, socket);
-        ::close(socket);
-      });
-    }
-  }
-
-  // Reads up to the blank line that ends the request head.
-  static void read_request_head(int socket) {
-    std::string head;
-    char buffer[1024];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-      const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-      if (n <= 0) return;
-      head.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
-  Behaviour behaviour_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> accepted_{0};
-  std::thread acceptor_;
-  std::mutex mutex_;
-  std::vector<std::thread> connections_;
-};
+using test_support::RawServer;
 
 // The proxy settings of the environment would send loopback requests
 // elsewhere.

@@ -1,0 +1,47 @@
+// The program's command line: `zelvora --list ID [--segment S]` runs the
+// same parse as a click on 按钮1 with ID in 编辑框1 and prints the values
+// instead of listing them in the window; `--help` and `--version` say what
+// the program is. None of it needs a display.
+#ifndef ZELVORA_APP_COMMAND_LINE_H_
+#define ZELVORA_APP_COMMAND_LINE_H_
+
+#include <string>
+
+#include "platform/http_transfer.h"
+#include "values/value_types.h"
+
+namespace zelvora {
+
+// Exit statuses of the command line.
+inline constexpr int kExitListed = 0;       // a response with a 2xx status
+inline constexpr int kExitErrorStatus = 1;  // a response with another status
+inline constexpr int kExitUsage = 2;        // a command line it cannot run
+inline constexpr int kExitNoResponse = 3;   // no connection, no usable answer
+inline constexpr int kExitTimedOut = 4;     // no response within the time-out
+inline constexpr int kExitWriteFailed = 5;  // stdout did not take every value
+
+// `value` (GBK) as one line of the listing: UTF-8 ending in LF, a byte
+// sequence that is not GBK as U+FFFD. A backslash is written "\\" and each
+// line break as an escape ("\n", "\r", "\v", "\f"), so that one value
+// stays one line.
+std::string listing_line(const Text& value);
+
+// What a listing came to: its exit status and, unless that is 0, the line
+// that says why (without the program's name in front).
+struct ListingVerdict {
+  int exit_status = kExitListed;
+  std::string message;
+};
+
+// The verdict for a request whose transfer ended with `outcome` and, when
+// that is kOk, brought a response with `status`.
+ListingVerdict listing_verdict(HttpTransferOutcome outcome, Integer status);
+
+// Runs the program with the arguments `argv` (argc > 1): prints what they
+// ask for on stdout, any error as one line on stderr, and returns one of
+// the exit statuses above. Opens no window and no display connection.
+int run_command_line(int argc, char** argv);
+
+}  // namespace zelvora
+
+#endif  // ZELVORA_APP_COMMAND_LINE_H_

@@ -1,0 +1,315 @@
+// The built zelvora program run from its command line, as a script would:
+// without a display (DISPLAY unset, so an attempt to open the window or an
+// X connection would fail the run), with its proxy pointing at a server on
+// loopback that stands in for the service or misbehaves on purpose.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "tests/sample_service/page_table.h"
+#include "tests/sample_service/playlist_page.h"
+#include "tests/support/raw_server.h"
+#include "tests/support/recording_server.h"
+
+extern char** environ;
+
+namespace zelvora {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::closed_port;
+using test_support::RawServer;
+using test_support::RecordingServer;
+using test_support::upper_escapes;
+
+struct ProgramRun {
+  int exit_status = -1;  // -1: did not end by itself
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs zelvora with `arguments`, its proxy at `proxy` (host:port; none
+// when empty) and no display or other proxy setting in its environment;
+// its stdout goes to `stdout_path` when given (and is then not read back).
+// Waits for it to end (generously: the longest run waits out a 15-second
+// time-out) and returns its exit status and what it printed.
+ProgramRun run_zelvora(const std::vector<std::string>& arguments,
+                       const std::string& proxy = "",
+                       const std::string& stdout_path = "") {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string line = *entry;
+    const std::string name = line.substr(0, line.find('='));
+    bool dropped = false;
+    for (const char* drop :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY",
+          "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+          "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      dropped = dropped || name == drop;
+    }
+    if (!dropped) env.push_back(line);
+  }
+  if (!proxy.empty()) env.push_back("http_proxy=http://" + proxy);
+  std::vector<std::string> argv = {ZELVORA_PROGRAM};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+
+  char folder[] = "/tmp/zelvora-cli-XXXXXX";
+  ProgramRun run;
+  if (mkdtemp(folder) == nullptr) return run;
+  const std::string out_path =
+      stdout_path.empty() ? std::string(folder) + "/out" : stdout_path;
+  const std::string err_path = std::string(folder) + "/err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> args, vars;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (std::string& v : env) vars.push_back(v.data());
+  vars.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, args[0], &actions, nullptr, args.data(), vars.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  }
+  if (stdout_path.empty()) {
+    run.out = read_file(out_path);
+    unlink(out_path.c_str());
+  }
+  run.err = read_file(err_path);
+  unlink(err_path.c_str());
+  rmdir(folder);
+  return run;
+}
+
+// The printed lines back in GBK, each without its LF; a last line without
+// LF is kept as it is, so that it shows.
+std::vector<std::string> gbk_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back("unended: " + out.substr(start));
+      break;
+    }
+    lines.push_back(gbk_of_utf8(out.substr(start, end - start)));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void serve(RecordingServer& server, const PlaylistPage& page) {
+  server.on_any([page](const httplib::Request&, httplib::Response& response) {
+    response.status = page.status;
+    response.set_content(page.body, "text/html; charset=gbk");
+  });
+}
+
+// The one line on stderr that a run ending with an error status prints.
+void expect_one_error_line(const ProgramRun& run, const std::string& says) {
+  EXPECT_EQ(run.err.rfind("zelvora: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+// The same table of pages as the window's parse is tested against: the
+// same values in the same order, whatever the status, which decides the
+// exit status.
+TEST(CommandLineProgramTest, ListsTheSameValuesAsTheWindowForEachPage) {
+  RecordingServer server;
+  for (const NamedPage& c : listing_page_table()) {
+    SCOPED_TRACE(c.name);
+    serve(server, c.page);
+    const ProgramRun run = run_zelvora({"--list", "book"}, server.authority());
+    EXPECT_EQ(gbk_lines(run.out), c.page.values);
+    if (c.page.status == 200) {
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.exit_status, 1);
+      expect_one_error_line(run, "status " + std::to_string(c.page.status));
+    }
+  }
+}
+
+TEST(CommandLineProgramTest, SendsTheRequestOfAClickOnThatIdentifier) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string wire;  // the identifier and segment on the request line
+    std::string referer_tail;  // GBK, behind the prefix
+  };
+  const Case cases[] = {
+      {"segment_defaults_to_1", {"--list", "book-7"}, "book-7/1", "book-7/1"},
+      {"segment_given", {"--list", "book-7", "--segment", "3"}, "book-7/3",
+       "book-7/3"},
+      {"short_and_joined_forms", {"-l", "x", "--segment=12"}, "x/12", "x/12"},
+      {"empty_identifier", {"--list", ""}, "/1", "/1"},
+      {"spaces_and_slashes_unchanged", {"--list", " a b/c "},
+       "%20a%20b/c%20/1", " a b/c /1"},
+      {"chinese_identifier", {"--list", "播放页ID"},
+       "%E6%92%AD%E6%94%BE%E9%A1%B5ID/1",
+       utf16_to_gbk(u"播放页ID") + "/1"},
+  };
+  const std::string prefix = "http://www.zelvora.com/ajax/playlist/2/";
+  RecordingServer server;
+  serve(server, numbered_playlist("book-7", 2));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.requests().size();
+    const ProgramRun run = run_zelvora(c.arguments, server.authority());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const test_support::RecordedRequest& request = requests.back();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(upper_escapes(request.target), prefix + c.wire);
+    EXPECT_EQ(request.header("Host"), "www.zelvora.com");
+    EXPECT_EQ(request.header("Accept"), "*/*");
+    EXPECT_EQ(request.header("Referer"), prefix + c.referer_tail);
+    EXPECT_EQ(request.header("Accept-Language"), "zh-cn");
+    EXPECT_EQ(request.header("User-Agent"),
+              "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+    EXPECT_EQ(request.header("Cookie"), std::nullopt);
+    EXPECT_EQ(request.body, "");
+  }
+}
+
+TEST(CommandLineProgramTest, AListingThatCannotBeWrittenFails) {
+  RecordingServer server;
+  serve(server, numbered_playlist("book", 3));
+  const ProgramRun run =
+      run_zelvora({"--list", "book"}, server.authority(), "/dev/full");
+  EXPECT_EQ(run.exit_status, 5);
+  expect_one_error_line(run, "cannot write the values");
+}
+
+// Every way of getting no response has its exit status and one line on
+// stderr that says which, and nothing on stdout.
+TEST(CommandLineProgramTest, NoResponseSaysWhichWithItsStatus) {
+  struct Case {
+    const char* name;
+    RawServer::Behaviour behaviour;  // none: nothing listens
+    int exit_status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"nothing_listening", nullptr, 3, "no connection"},
+      {"garbage_answer",
+       [](RawServer& server, int socket) {
+         server.send_all(socket, "GARBAGE\r\n\r\n<li value=\"x\">");
+       },
+       3, "no connection"},
+      {"closed_without_answer", [](RawServer&, int) {}, 3, "no connection"},
+      {"redirect_loop",
+       [](RawServer& server, int socket) {
+         server.send_all(socket,
+                         "HTTP/1.1 302 Found\r\nLocation: /again\r\n"
+                         "Content-Length: 0\r\n\r\n");
+       },
+       3, "redirects"},
+      // The parse's time-out, 15 seconds without a byte.
+      {"silent_server",
+       [](RawServer& server, int) { server.pause(120s); }, 4, "timed out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<RawServer> server;
+    std::string proxy = "127.0.0.1:" + std::to_string(closed_port());
+    if (c.behaviour) {
+      server.emplace(c.behaviour);
+      proxy = server->authority();
+    }
+    const ProgramRun run = run_zelvora({"--list", "book"}, proxy);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.out, "");
+    expect_one_error_line(run, c.says);
+  }
+}
+
+TEST(CommandLineProgramTest, HelpVersionAndBadArguments) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::vector<std::string> out_has;  // empty: nothing on stdout
+    std::string first_err_line;        // empty: nothing on stderr
+  };
+  const std::vector<std::string> help = {
+      "Usage: zelvora", "--list ID [--segment S]", "--version",
+      "\\n line feed", "U+FFFD", "Exit status:", "  0  ", "  1  ", "  2  ",
+      "  3  ", "  4  ", "  5  "};
+  const Case cases[] = {
+      {"help", {"--help"}, 0, help, ""},
+      {"help_short", {"-h"}, 0, help, ""},
+      {"help_wins_over_list", {"--list", "x", "--help"}, 0, help, ""},
+      {"version", {"--version"}, 0, {"zelvora " ZELVORA_VERSION "\n"}, ""},
+      {"unknown_option", {"--bogus"}, 2, {}, "zelvora: Unknown option 'bogus'."},
+      {"list_without_identifier", {"--list"}, 2, {},
+       "zelvora: Missing value after '--list'."},
+      {"segment_alone", {"--segment", "2"}, 2, {}, "zelvora: missing --list ID"},
+      {"stray_argument", {"--list", "x", "extra"}, 2, {},
+       "zelvora: unexpected argument 'extra'"},
+      {"identifier_without_option", {"book"}, 2, {},
+       "zelvora: unexpected argument 'book'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = run_zelvora(c.arguments);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    if (c.out_has.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
+    for (const std::string& part : c.out_has) {
+      EXPECT_NE(run.out.find(part), std::string::npos) << part;
+    }
+    if (c.first_err_line.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      // One line saying what is wrong, then the usage.
+      EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_err_line);
+      EXPECT_NE(run.err.find("\nUsage: zelvora"), std::string::npos)
+          << run.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvora

@@ -1,0 +1,107 @@
+#include "tests/support/raw_server.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace zelvora::test_support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Reads up to the blank line that ends the request head.
+void read_request_head(int socket) {
+  std::string head;
+  char buffer[1024];
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+    const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+    if (n <= 0) return;
+    head.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+RawServer::RawServer(Behaviour behaviour) : behaviour_(std::move(behaviour)) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::listen(listener_, 16) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
+                    &size) != 0) {
+    ADD_FAILURE() << "cannot listen on loopback";
+    return;
+  }
+  port_ = ntohs(address.sin_port);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+RawServer::~RawServer() {
+  stopping_ = true;
+  ::shutdown(listener_, SHUT_RDWR);
+  if (acceptor_.joinable()) acceptor_.join();
+  ::close(listener_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::thread& connection : connections_) connection.join();
+}
+
+std::string RawServer::url(const std::string& path) const {
+  return "http://" + authority() + path;
+}
+
+std::string RawServer::authority() const {
+  return "127.0.0.1:" + std::to_string(port_);
+}
+
+bool RawServer::send_all(int socket, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size() && !stopping_) {
+    const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent,
+                             MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return sent == bytes.size();
+}
+
+bool RawServer::pause(std::chrono::milliseconds duration) {
+  for (auto end = Clock::now() + duration; Clock::now() < end;) {
+    if (stopping_) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return !stopping_;
+}
+
+void RawServer::accept_loop() {
+  for (;;) {
+    const int socket = ::accept(listener_, nullptr, nullptr);
+    if (socket < 0) return;
+    ++accepted_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.emplace_back([this, socket] {
+      read_request_head(socket);
+      behaviour_(*this, socket);
+      ::close(socket);
+    });
+  }
+}
+
+int closed_port() {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace zelvora::test_support
