@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <limits>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -35,6 +37,9 @@ QLineEdit* make_small_box(QWidget* parent, const char* name, const char* text,
   box->setObjectName(QString::fromUtf8(name));
   box->setGeometry(geometry);
   box->setAlignment(Qt::AlignCenter);
+  // The boxes have no length limit of their own: whatever is typed, pasted
+  // or written stays whole, where the toolkit would cut it at 32 767.
+  box->setMaxLength(std::numeric_limits<int>::max());
   box->setFrame(true);
   set_box_colours(box, kBlack);
   hide_selection_without_focus(box);
