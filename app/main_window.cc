@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <limits>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -8,8 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 
 #include "app/hidden_selection.h"
+#include "app/long_run_layout.h"
 #include "app/parse_command.h"
 
 namespace zelvora {
@@ -35,6 +39,9 @@ QLineEdit* make_small_box(QWidget* parent, const char* name, const char* text,
   box->setObjectName(QString::fromUtf8(name));
   box->setGeometry(geometry);
   box->setAlignment(Qt::AlignCenter);
+  // The boxes have no length limit of their own: whatever is typed, pasted
+  // or written stays whole, where the toolkit would cut it at 32 767.
+  box->setMaxLength(std::numeric_limits<int>::max());
   box->setFrame(true);
   set_box_colours(box, kBlack);
   hide_selection_without_focus(box);
@@ -44,6 +51,10 @@ QLineEdit* make_small_box(QWidget* parent, const char* name, const char* text,
 
 QPlainTextEdit* make_output_box(QWidget* parent) {
   auto* box = new QPlainTextEdit(parent);
+  // A layout that keeps a long line without spaces linear in its length.
+  auto* document = new QTextDocument(box);
+  document->setDocumentLayout(new LongRunLayout(document));
+  box->setDocument(document);
   box->setObjectName(QString::fromUtf8("编辑框2"));
   box->setGeometry(0, 72, 488, 344);
   box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);

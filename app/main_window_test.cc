@@ -1,12 +1,15 @@
 #include "app/main_window.h"
 
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 
+#include "app/control_text.h"
 #include "app/window_test_support.h"
+#include "platform/qt_text.h"
 
 namespace zelvora {
 namespace {
@@ -96,6 +99,35 @@ TEST_F(MainWindowTest, SelectionShowsOnlyWithFocus) {
   EXPECT_NE(box->palette().color(QPalette::Highlight),
             box->palette().color(QPalette::Base));
   EXPECT_TRUE(box->textCursor().hasSelection());
+}
+
+// Compares long texts without printing them whole on a mismatch.
+void expect_same_long_text(const Text& got, const Text& expected) {
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "first bytes: " << got.substr(0, 40);
+}
+
+// The edit boxes have no length limit of their own: a long paste stays
+// whole and reads back whole, and so does a long text written by the tool.
+TEST_F(MainWindowTest, EditBoxesKeepLongTextWhole) {
+  // 100 000 characters, some of them Chinese, none a line break.
+  QString pasted;
+  for (int i = 0; i < 25000; ++i) pasted += QString::fromUtf8("ab有c");
+  ASSERT_EQ(pasted.size(), 100000);
+  const Text pasted_gbk = qstring_to_text(pasted);
+  for (Control control : {Control::kEdit1, Control::kEdit3, Control::kEdit2}) {
+    SCOPED_TRACE(window_->control(control)->objectName().toStdString());
+    write_control_text(control, "");
+    QWidget* box = window_->control(control);
+    box->setFocus();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keySequence(box, QKeySequence::Paste);
+    expect_same_long_text(read_control_text(control), pasted_gbk);
+    write_control_text(control, pasted_gbk + "x");
+    expect_same_long_text(read_control_text(control), pasted_gbk + "x");
+    append_control_text(control, "y");
+    expect_same_long_text(read_control_text(control), pasted_gbk + "xy");
+  }
 }
 
 }  // namespace

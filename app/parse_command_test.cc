@@ -12,10 +12,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/control_text.h"
@@ -56,6 +59,68 @@ int closed_port() {
   close(probe);
   return ntohs(address.sin_port);
 }
+
+// A loopback listener that takes one request of any length, keeps its head
+// and answers it with an empty page. Unlike the recording server it puts no
+// bound on the request line.
+class OneRequestListener {
+ public:
+  OneRequestListener() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
+                    &size) != 0) {
+      ADD_FAILURE() << "cannot listen on loopback";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve_one(); });
+  }
+
+  ~OneRequestListener() {
+    shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+  }
+
+  std::string authority() const {
+    return "127.0.0.1:" + std::to_string(port_);
+  }
+
+  // The head of the one request, once it has been answered; empty when
+  // none came. Call it after the request.
+  std::string head() {
+    shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    return head_;
+  }
+
+ private:
+  void serve_one() {
+    const int connection = accept(listener_, nullptr, nullptr);
+    if (connection < 0) return;
+    char buffer[65536];
+    while (head_.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      head_.append(buffer, static_cast<size_t>(n));
+    }
+    static const char kAnswer[] =
+        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    send(connection, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+    close(connection);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::string head_;
+  std::thread thread_;
+};
 
 void use_proxy(const std::string& authority) {
   test_support::neutralise_proxy_environment();
@@ -147,6 +212,31 @@ TEST_F(ParseCommandTest, SendsOneGetForThePlaylistAddress) {
               "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
     EXPECT_TRUE(request.body.empty());
   }
+}
+
+// 编辑框1 has no length limit of its own: a pasted identifier of 100 000
+// characters is sent whole.
+TEST_F(ParseCommandTest, SendsALongPastedIdentifierWhole) {
+  QString pasted;
+  std::string escaped;
+  for (int i = 0; i < 25000; ++i) {
+    pasted += QString::fromUtf8("ab有c");
+    escaped += "ab%E6%9C%89c";
+  }
+  write_control_text(Control::kEdit1, "");
+  QWidget* box = window_->control(Control::kEdit1);
+  box->setFocus();
+  QGuiApplication::clipboard()->setText(pasted);
+  QTest::keySequence(box, QKeySequence::Paste);
+  OneRequestListener listener;
+  use_proxy(listener.authority());
+  click();
+  const std::string head = listener.head();
+  const std::string request_line = upper_escapes(head.substr(0, head.find("\r\n")));
+  const std::string expected = "GET http://www.zelvora.com/ajax/playlist/2/" +
+                               escaped + "/1 HTTP/1.1";
+  EXPECT_EQ(request_line.size(), expected.size());
+  EXPECT_TRUE(request_line == expected) << request_line.substr(0, 80);
 }
 
 TEST_F(ParseCommandTest, SecondClickReplacesTheListAndTypedText) {

@@ -239,6 +239,37 @@ def window_figures(build, pages_dir):
     return medians
 
 
+LONG_LINE_MEGABYTES = (1, 4, 16)
+
+
+def long_line_figures(build):
+    """Figure 3b: one line of 1, 4 and 16 MB without a break opportunity,
+    listed into 编辑框2 and written into 编辑框1 and 编辑框3, then a key
+    typed on it; each size in a process of its own."""
+    window = os.path.join(build, 'bench', 'window_bench')
+    if not os.path.exists(window) or 'DISPLAY' not in os.environ:
+        figure('long_line_list_1mb', 'not-run', 'ms')
+        return {}
+    medians = {}
+    for megabytes in LONG_LINE_MEGABYTES:
+        out = run([window, '--long-line', str(megabytes)], timeout=600,
+                  env=clean_environment())[1].decode()
+        for line in out.splitlines():
+            key, value, unit = line.split()
+            if key.startswith('long_line_whole') and float(value) != 1.0:
+                sys.exit(f'bench: the {megabytes} MB line did not read back '
+                         'whole')
+            medians[key] = float(value)
+            figure(key, medians[key], unit)
+    return medians
+
+
+def listed_megabytes(lines):
+    """What window_bench appends for LINES lines, in MB."""
+    return sum(len(f'/audio/bench/{i}.m4a\r\n')
+               for i in range(1, lines + 1)) / 1e6
+
+
 def ratio(name, value, goal_text, met):
     line = f'{name} {value:.2f} ratio  goal {goal_text}: ' + \
         ('met' if met else 'NOT MET')
@@ -256,6 +287,7 @@ def main():
     rows = extraction_figures(build, pages)
     fetched = fetch_figures(build, work)
     window = window_figures(build, pages_dir)
+    long_lines = long_line_figures(build)
 
     print('\n# ratios (same run, medians)')
     big = rows['playlist_20000']
@@ -307,6 +339,24 @@ def main():
         value = window['append_last_1000'] / window['append_first_1000']
         ratio('append_last_vs_first_1000', value, '<= 1.5 (linear)',
               value <= 1.5)
+    # A long line without spaces against the 20 000-entry listing, per MB
+    # listed; and against the whole click on that page, per MB of the page.
+    if 'append_total_20000' in window:
+        per_listed_mb = window['append_total_20000'] / listed_megabytes(20000)
+        page_mb = big['megabytes']
+        per_page_mb = window.get('click_20000', 0) / page_mb
+        for megabytes in LONG_LINE_MEGABYTES:
+            for box in ('list', 'edit1_write', 'edit3_write'):
+                key = f'long_line_{box}_{megabytes}mb'
+                if key not in long_lines:
+                    continue
+                per_mb = long_lines[key] / megabytes
+                ratio(f'{key}_per_mb_vs_listing_20000', per_mb / per_listed_mb,
+                      '<= 1', per_mb <= per_listed_mb)
+                if box == 'list' and per_page_mb > 0:
+                    ratio(f'{key}_per_mb_vs_click_20000_page',
+                          per_mb / per_page_mb, '<= 1',
+                          per_mb <= per_page_mb)
     for line in RATIOS:
         print(line)
 

@@ -13,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "platform/object_services.h"
+#include "values/case_fold.h"
 
 namespace zelvora {
 
@@ -28,17 +29,8 @@ std::atomic<int> late_releases{0};
 
 void record_error(AutomationError error) { last_error = error; }
 
-char fold_ascii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string folded(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = fold_ascii(c);
-  return key;
-}
-
-// The class registry: folded programmatic identifier -> factory.
+// The class registry: programmatic identifier as fold_case keys it ->
+// factory.
 struct Registry {
   std::mutex mutex;
   std::map<std::string, AutomationFactory> classes;
@@ -273,23 +265,20 @@ AutomationDispatch::~AutomationDispatch() {
 bool same_member_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a == b) return true;  // the usual case: the name as declared
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
-  }
-  return true;
+  return same_text_ignoring_case(a, b);
 }
 
 void register_automation_class(std::string_view prog_id,
                                AutomationFactory factory) {
   Registry& classes = registry();
   std::lock_guard<std::mutex> lock(classes.mutex);
-  classes.classes[folded(prog_id)] = std::move(factory);
+  classes.classes[fold_case(prog_id)] = std::move(factory);
 }
 
 void unregister_automation_class(std::string_view prog_id) {
   Registry& classes = registry();
   std::lock_guard<std::mutex> lock(classes.mutex);
-  classes.classes.erase(folded(prog_id));
+  classes.classes.erase(fold_case(prog_id));
 }
 
 AutomationError last_automation_error() { return last_error; }
@@ -324,7 +313,7 @@ bool AutomationObject::create(std::string_view prog_id) {
     {
       Registry& classes = registry();
       std::lock_guard<std::mutex> lock(classes.mutex);
-      auto found = classes.classes.find(folded(prog_id));
+      auto found = classes.classes.find(fold_case(prog_id));
       if (found != classes.classes.end()) factory = found->second;
     }
     if (!factory) {

@@ -181,7 +181,8 @@ class AutomationDispatch {
                                   AutomationValue& result) = 0;
 };
 
-// True when two member names are equal without regard to ASCII case.
+// True when two member names are equal without regard to ASCII case; the
+// bytes of a two-byte character never fold (values/case_fold.h).
 bool same_member_name(std::string_view a, std::string_view b);
 
 // Class registry, keyed by programmatic identifier (compared without regard

@@ -237,6 +237,45 @@ TEST_F(AutomationTest, ThreadsShareTheRegistry) {
   EXPECT_EQ(automation_late_releases(), late_before_);
 }
 
+// Ignoring case never folds a byte of a two-byte character: 81 61 and 81 41
+// are two different characters.
+TEST_F(AutomationTest, IdentifiersKeepTwoByteCharactersApart) {
+  const std::string id = "Zelvora.\x81" "a";
+  register_automation_class(id, [] { return std::make_shared<TestObject>(); });
+  struct Case {
+    const char* id;
+    bool created;
+  };
+  const Case cases[] = {
+      {"ZELVORA.\x81" "a", true},
+      {"zelvora.\x81" "a", true},
+      {"Zelvora.\x81" "A", false},
+  };
+  for (const Case& c : cases) {
+    AutomationObject holder;
+    EXPECT_EQ(holder.create(c.id), c.created) << c.id;
+  }
+  unregister_automation_class(id);
+}
+
+TEST(SameMemberNameTest, FoldsOnlyLettersOfTheirOwn) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Caption", "cAPTION", true},
+      {"Caption", "Captio", false},
+      {"\x81" "a", "\x81" "A", false},
+      {"X\x81" "a", "x\x81" "a", true},
+      {"[", "{", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_member_name(c.a, c.b), c.same) << c.a << " " << c.b;
+  }
+}
+
 // ---- Member calls ----
 
 TEST_F(AutomationTest, MemberNamesMatchInAnyCase) {

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string_view>
 
+#include "values/case_fold.h"
+
 namespace zelvora {
 namespace {
 
@@ -27,18 +29,6 @@ Integer to_integer(size_t value) {
   return static_cast<Integer>(std::min(value, kMax));
 }
 
-char fold_ascii(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a')
-                                      : byte;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
-  }
-  return true;
-}
-
 // The first candidate at or after `pos`, walking character by character
 // from `pos`, where a non-empty `sought` matches; kNotFound when the walk
 // runs out of bytes. Case-sensitive searches jump between raw occurrences
@@ -50,7 +40,7 @@ size_t next_match(std::string_view text, std::string_view sought, size_t pos,
       return kNotFound;
     }
     if (ignore_case) {
-      if (equal_ignoring_ascii_case(text.substr(pos, sought.size()), sought)) {
+      if (same_text_ignoring_case(text.substr(pos, sought.size()), sought)) {
         return pos;
       }
       pos += character_size(text, pos);

@@ -12,7 +12,9 @@
 // matched, the space strippers keep it, and no walk reads past the end.
 //
 // A space is the byte 0x20 or the full-width space 0xA1 0xA1; tab, CR and LF
-// are not spaces. Ignoring case folds only the ASCII letters.
+// are not spaces. Ignoring case folds only the ASCII letters that are
+// characters of their own; the bytes of a two-byte character must be equal
+// (values/case_fold.h).
 #ifndef ZELVORA_VALUES_TEXT_H_
 #define ZELVORA_VALUES_TEXT_H_
 

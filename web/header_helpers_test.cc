@@ -56,6 +56,9 @@ TEST(HeaderHelpersTest, TextBefore) {
       {"case counts", "KEY=1", "key", 1, false, ""},
       {"ignore case at position 1", "KEY=1", "key", 1, true, ""},
       {"ignore case", "a KEY=1", "key", 1, true, "a "},
+      // 81 61 and 81 41 are different two-byte characters.
+      {"ignore case keeps trail bytes", "x\x81" "a=\x81" "A=", "\x81" "A=", 1,
+       true, "x\x81" "a="},
       {"empty text", "", ":", 1, false, ""},
   };
   for (const Case& c : cases) {
@@ -93,6 +96,10 @@ TEST(HeaderHelpersTest, TextBetween) {
       {"start 0 searches from 1", "<a><b>", "<", ">", 0, false, "a"},
       {"ignore case in both searches", "X=1Y", "x=", "y", 1, true, "1"},
       {"case counts by default", "X=1Y", "x=", "y", 1, false, ""},
+      {"ignore case keeps trail bytes in the start delimiter",
+       "\x81" "a1;\x81" "A2;", "\x81" "A", ";", 1, true, "2"},
+      {"ignore case keeps trail bytes in the end delimiter",
+       "<v\x81" "av\x81" "A", "<V", "\x81" "A", 1, true, "\x81" "av"},
       {"placeholder in text is no quote", "v=" + q + "1\"", "v=" + q, "\"", 1,
        false, ""},
       {"start delimiter at the end", "abc", "c", "x", 1, false, ""},

@@ -1,5 +1,6 @@
 // Fuzzes the Text primitives that cut, search, strip and compare.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -9,15 +10,22 @@
 namespace zelvora {
 namespace {
 
-char fold(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a')
-                                      : byte;
-}
-
+// Ignoring case, an ASCII letter matches its other case only where it is a
+// character of its own: a byte of 0x80 or above takes the next byte with it,
+// and both must be equal.
 bool same_text(const std::string& a, const std::string& b, bool ignore_case) {
   if (a.size() != b.size()) return false;
+  if (!ignore_case) return a == b;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ignore_case ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 0x80) {
+      if (a[i] != b[i]) return false;
+      if (i + 1 < a.size() && a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (x != y && !(std::isalpha(x) && (x ^ 0x20) == y)) {
+      return false;
+    }
   }
   return true;
 }

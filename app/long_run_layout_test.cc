@@ -1,0 +1,142 @@
+#include "app/long_run_layout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "app/control_text.h"
+#include "app/window_test_support.h"
+
+namespace zelvora {
+namespace {
+
+// `length` letters without a break opportunity between them.
+QString letters(int length) {
+  QString run;
+  for (int i = 0; i < length; ++i) run += QChar(u'a' + i % 26);
+  return run;
+}
+
+// `count` copies of `word` joined by spaces.
+QString words(const QString& word, int count) {
+  QStringList list;
+  for (int i = 0; i < count; ++i) list << word;
+  return list.join(u' ');
+}
+
+TEST(LongUnbrokenRunTest, Table) {
+  const int n = kLongestWordWrappedRun;
+  struct Case {
+    const char* name;
+    QString text;
+    bool long_run;
+  };
+  const Case cases[] = {
+      {"empty", QString(), false},
+      {"short run", letters(10), false},
+      {"run of the limit", letters(n), false},
+      {"run one past the limit", letters(n + 1), true},
+      {"many short words", words(letters(20), 500), false},
+      {"long run after words", words(letters(20), 100) + " " + letters(n + 1),
+       true},
+      {"long run before words", letters(n + 1) + " " + words("ab", 10), true},
+      {"long run between words",
+       "ab " + letters(n * 3) + " " + words("cd", 10), true},
+      // A break opportunity follows the space behind a word.
+      {"words with their space at the limit", words(letters(n - 1), 5),
+       false},
+      {"words with their space past the limit", words(letters(n), 5), true},
+      // Chinese text may break between any two characters.
+      {"Chinese text", QString(n * 3, QChar(0x6709)), false},
+      {"digits in one run", QString(n + 1, QChar(u'7')), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(has_long_unbroken_run(c.text), c.long_run) << c.name;
+  }
+}
+
+using LongRunLayoutTest = WindowTest;
+
+// The block of 编辑框2 that begins with `start`, laid out.
+QTextBlock laid_out_block(QPlainTextEdit* box, const QString& start) {
+  for (QTextBlock block = box->document()->firstBlock(); block.isValid();
+       block = block.next()) {
+    if (block.text().startsWith(start)) {
+      box->document()->documentLayout()->blockBoundingRect(block);
+      return block;
+    }
+  }
+  return QTextBlock();
+}
+
+// Every line fits inside the box, and a block longer than one line wraps.
+void expect_wrapped_inside(QPlainTextEdit* box, const QTextBlock& block) {
+  QTextLayout* layout = block.layout();
+  ASSERT_GT(layout->lineCount(), 1);
+  const qreal width = box->viewport()->width();
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    EXPECT_LE(layout->lineAt(i).naturalTextWidth(), width) << "line " << i;
+  }
+}
+
+TEST_F(LongRunLayoutTest, LongRunsWrapAnywhereAndWordsWrapWhole) {
+  auto* box = widget<QPlainTextEdit>(Control::kEdit2);
+  const QString run = "R" + letters(20000);
+  const QString spaced = "W" + words("abcdefg", 300);
+  const QString mixed = "M" + words("xyz", 20) + " " + letters(5000);
+  write_control_text(Control::kEdit2, "");
+  for (const QString& line : {run, spaced, mixed}) {
+    append_control_text(Control::kEdit2, line.toStdString() + "\r\n");
+  }
+  // What the box holds reads back unchanged.
+  EXPECT_EQ(read_control_text(Control::kEdit2),
+            (run + "\r\n" + spaced + "\r\n" + mixed + "\r\n").toStdString());
+
+  struct Case {
+    const char* name;
+    QString start;
+    QTextOption::WrapMode mode;
+  };
+  const Case cases[] = {
+      {"unbroken run", "R", QTextOption::WrapAnywhere},
+      {"spaced words", "W", QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"words and a long run", "M", QTextOption::WrapAnywhere},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QTextBlock block = laid_out_block(box, c.start);
+    ASSERT_TRUE(block.isValid());
+    EXPECT_EQ(block.layout()->textOption().wrapMode(), c.mode);
+    expect_wrapped_inside(box, block);
+  }
+  // Spaced words wrap whole: every line but the first begins a word.
+  const QTextBlock block = laid_out_block(box, "W");
+  for (int i = 1; i < block.layout()->lineCount(); ++i) {
+    const int start = block.layout()->lineAt(i).textStart();
+    EXPECT_EQ(block.text().at(start - 1), QChar(u' ')) << "line " << i;
+  }
+  // The box's own wrap mode is what the document keeps.
+  EXPECT_EQ(box->document()->defaultTextOption().wrapMode(),
+            QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+TEST_F(LongRunLayoutTest, TypingOnALongRunKeepsItWrappedAnywhere) {
+  auto* box = widget<QPlainTextEdit>(Control::kEdit2);
+  const QString run = letters(20000);
+  write_control_text(Control::kEdit2, run.toStdString() + "\r\nnext");
+  QTextCursor caret(box->document()->firstBlock());
+  caret.movePosition(QTextCursor::EndOfBlock);
+  box->setTextCursor(caret);
+  box->setFocus();
+  QTest::keyClicks(box, "xy");
+  const QTextBlock block = box->document()->firstBlock();
+  EXPECT_EQ(block.text(), run + "xy");
+  EXPECT_EQ(block.layout()->textOption().wrapMode(), QTextOption::WrapAnywhere);
+  expect_wrapped_inside(box, block);
+  EXPECT_EQ(read_control_text(Control::kEdit2),
+            (run + "xy\r\nnext").toStdString());
+}
+
+}  // namespace
+}  // namespace zelvora
