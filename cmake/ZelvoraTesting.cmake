@@ -9,7 +9,9 @@
 # GoogleTest itself is linked), and registers each of its tests with CTest.
 # NEEDS_DISPLAY marks tests that need an X server: they carry the CTest label
 # "display", and the others are built by the target unit_tests, which
-# `scripts/test --quick` builds and runs without an X server.
+# `scripts/test --quick` builds and runs without an X server. In a sanitizer
+# build the tests, and the programs they start, run with the LeakSanitizer
+# suppressions of tests/lsan.supp.
 
 include(GoogleTest)
 
@@ -39,6 +41,11 @@ function(zelvora_add_test name)
     set(labels unit)
     add_dependencies(unit_tests ${name})
   endif()
+  set(properties LABELS ${labels})
+  if(ZELVORA_SANITIZE)
+    list(APPEND properties ENVIRONMENT
+         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-                       PROPERTIES LABELS ${labels})
+                       PROPERTIES ${properties})
 endfunction()
