@@ -2,38 +2,194 @@
 
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
 
 #include "app/control_text.h"
 #include "app/window_test_support.h"
 #include "platform/qt_text.h"
+
+// Rectangles in failure messages, as "x,y widthxheight".
+void PrintTo(const QRect& r, std::ostream* out) {
+  *out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace zelvora {
 namespace {
 
 using MainWindowTest = WindowTest;
 
-TEST_F(MainWindowTest, ControlsStandWhereAndAsDefined) {
-  struct Case {
-    Control control;
-    const char* name;
-    QRect geometry;
-    const char* text;
+// Generous: the machine running the tests may be busy.
+constexpr int kWaitMs = 20000;
+
+// The controls as the window defines them: name, place in the client area,
+// initial text.
+struct ControlCase {
+  Control control;
+  const char* name;
+  QRect rect;
+  const char* text;
+};
+const ControlCase kControls[] = {
+    {Control::kEdit1, "编辑框1", QRect(72, 24, 80, 32), "播放页ID"},
+    {Control::kEdit3, "编辑框3", QRect(216, 24, 80, 32), "章节"},
+    {Control::kButton1, "按钮1", QRect(352, 23, 80, 32), "解析"},
+    {Control::kEdit2, "编辑框2", QRect(0, 72, 488, 344), ""},
+};
+
+// What `program` printed when run with `arguments` to a successful end;
+// nothing when it could not run or failed.
+std::optional<QString> output_of(const QString& program,
+                                 const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(kWaitMs) ||
+      process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return std::nullopt;
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The first integer after `label` in `text`, or -1.
+int number_after(const QString& text, const QString& label) {
+  const QRegularExpressionMatch match =
+      QRegularExpression(QRegularExpression::escape(label) + "\\s*(-?\\d+)")
+          .match(text);
+  return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The window as the window manager shows it on the screen: the client area
+// and the frame around it (_NET_FRAME_EXTENTS), in screen coordinates.
+struct ManagedView {
+  QRect client;
+  QMargins frame;
+  QRect outer() const { return client.marginsAdded(frame); }
+};
+
+// The window manager's view of the X window `id`; nothing until the window
+// manager has framed it.
+std::optional<ManagedView> managed_view(WId id) {
+  const QString window = QString::number(id);
+  const std::optional<QString> info = output_of("xwininfo", {"-id", window});
+  const std::optional<QString> extents =
+      output_of("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
+  if (!info || !extents) return std::nullopt;
+  const QRegularExpressionMatch frame =
+      QRegularExpression("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")
+          .match(*extents);
+  if (!frame.hasMatch()) return std::nullopt;
+  ManagedView view;
+  view.client = QRect(number_after(*info, "Absolute upper-left X:"),
+                      number_after(*info, "Absolute upper-left Y:"),
+                      number_after(*info, "Width:"),
+                      number_after(*info, "Height:"));
+  // The property lists left, right, top, bottom.
+  view.frame = QMargins(frame.captured(1).toInt(), frame.captured(3).toInt(),
+                        frame.captured(2).toInt(), frame.captured(4).toInt());
+  return view;
+}
+
+// The size of the screen as the X server reports it.
+QSize root_size() {
+  const std::optional<QString> info = output_of("xwininfo", {"-root"});
+  if (!info) return QSize();
+  return QSize(number_after(*info, "Width:"), number_after(*info, "Height:"));
+}
+
+// Where the window should stand: the outer size of the definition, centred
+// on the screen with each coordinate halved toward zero.
+QRect centred_outer() {
+  const QSize screen = root_size();
+  return QRect((screen.width() - 493) / 2, (screen.height() - 446) / 2, 493,
+               446);
+}
+
+// Waits until the window manager shows the window at `outer`; the last view
+// seen either way.
+std::optional<ManagedView> wait_for_outer(const QWidget& window,
+                                          const QRect& outer) {
+  std::optional<ManagedView> view;
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        view = managed_view(window.winId());
+        return view && view->outer() == outer;
+      },
+      kWaitMs));
+  return view;
+}
+
+// The screen's pixels over `client` (screen coordinates), as a person sees
+// them: whatever is on top there, the window's own painting included.
+QImage grab_screen(const QRect& client) {
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, client.x(), client.y(), client.width(), client.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The rectangle a person sees at `expected` in `image`: from a point of the
+// background a few pixels outside each side (or the image's edge) towards
+// the middle, the first pixel that is not of the colour `background`.
+QRect seen_rect(const QImage& image, const QRect& expected,
+                const QColor& background) {
+  const QPoint middle = expected.center();
+  const QRgb face = background.rgb();
+  auto walk = [&](int x, int y, int dx, int dy) {
+    x = std::clamp(x, 0, image.width() - 1);
+    y = std::clamp(y, 0, image.height() - 1);
+    while ((x - middle.x()) * dx < 0 || (y - middle.y()) * dy < 0) {
+      if (image.pixel(x, y) != face) break;
+      x += dx;
+      y += dy;
+    }
+    return dx != 0 ? x : y;
   };
-  const Case cases[] = {
-      {Control::kEdit1, "编辑框1", QRect(72, 24, 80, 32), "播放页ID"},
-      {Control::kEdit3, "编辑框3", QRect(216, 24, 80, 32), "章节"},
-      {Control::kButton1, "按钮1", QRect(352, 23, 80, 32), "解析"},
-      {Control::kEdit2, "编辑框2", QRect(0, 72, 488, 344), ""},
+  constexpr int kOutside = 6;
+  const int left = walk(expected.left() - kOutside, middle.y(), 1, 0);
+  const int right = walk(expected.right() + kOutside, middle.y(), -1, 0);
+  const int top = walk(middle.x(), expected.top() - kOutside, 0, 1);
+  const int bottom = walk(middle.x(), expected.bottom() + kOutside, 0, -1);
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// True when every pixel of `image` in `rect` is `colour`.
+bool all_pixels_are(const QImage& image, const QRect& rect,
+                    const QColor& colour) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      if (image.pixel(x, y) != colour.rgb()) return false;
+    }
+  }
+  return true;
+}
+
+// True when every pixel of `image` on the outline of `rect` is `colour`.
+bool outline_is(const QImage& image, const QRect& rect, const QColor& colour) {
+  const QRect sides[] = {
+      QRect(rect.left(), rect.top(), rect.width(), 1),
+      QRect(rect.left(), rect.bottom(), rect.width(), 1),
+      QRect(rect.left(), rect.top(), 1, rect.height()),
+      QRect(rect.right(), rect.top(), 1, rect.height()),
   };
-  for (const Case& c : cases) {
+  return std::all_of(std::begin(sides), std::end(sides), [&](const QRect& r) {
+    return all_pixels_are(image, r, colour);
+  });
+}
+
+TEST_F(MainWindowTest, ControlsAreAsDefined) {
+  for (const ControlCase& c : kControls) {
     QWidget* control = window_->control(c.control);
     ASSERT_NE(control, nullptr) << c.name;
     EXPECT_EQ(control->objectName(), QString::fromUtf8(c.name));
-    EXPECT_EQ(control->geometry(), c.geometry) << c.name;
     EXPECT_TRUE(control->isVisible() && control->isEnabled()) << c.name;
     EXPECT_NE(control->focusPolicy(), Qt::NoFocus) << c.name;
     EXPECT_EQ(control->font(), window_->font()) << c.name;
@@ -72,32 +228,85 @@ TEST_F(MainWindowTest, WindowIsFixedWithoutMaximise) {
             QApplication::palette().color(QPalette::Button));
 }
 
-// The outer size and place, once the window manager has framed the window.
-TEST_F(MainWindowTest, OuterSizeIsFixedAndCentred) {
-  QDeadlineTimer deadline(10000);
-  while (window_->frameGeometry().size() == window_->geometry().size() &&
-         !deadline.hasExpired())
-    QTest::qWait(20);
-  QTest::qWait(200);
-  const QRect outer = window_->frameGeometry();
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(outer.size(), QSize(493, 446));
-  EXPECT_EQ(outer.topLeft(), QPoint((screen.width() - 493) / 2,
-                                    (screen.height() - 446) / 2));
+// The outer size and place as the window manager shows them, once it has
+// framed the window.
+TEST_F(MainWindowTest, OuterFrameIsFixedAndCentredOnTheScreen) {
+  const QRect expected = centred_outer();
+  ASSERT_FALSE(expected.isEmpty()) << "xwininfo cannot read the screen";
+  const std::optional<ManagedView> view = wait_for_outer(*window_, expected);
+  ASSERT_TRUE(view.has_value()) << "the window manager never framed the window";
+  EXPECT_EQ(view->outer(), expected)
+      << "frame " << view->frame.left() << "," << view->frame.top() << ","
+      << view->frame.right() << "," << view->frame.bottom();
+}
+
+// What a person sees in the client area: each control where the window
+// defines it, the edit boxes white, and the window's face colour between.
+TEST_F(MainWindowTest, ScreenShowsTheControlsOnTheFaceColour) {
+  const std::optional<ManagedView> view =
+      wait_for_outer(*window_, centred_outer());
+  ASSERT_TRUE(view.has_value()) << "the window manager never framed the window";
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  const QColor white(255, 255, 255);
+  // Strips of the client area that no control covers.
+  const QRect background[] = {
+      QRect(2, 2, 484, 18),  QRect(2, 30, 66, 20),   QRect(156, 30, 56, 20),
+      QRect(300, 30, 48, 20), QRect(436, 30, 50, 20), QRect(2, 60, 484, 8),
+  };
+  // Pixels a little inside each edit box's border, clear of its text.
+  constexpr int kInside = 4;
+  auto looks_right = [&](const QImage& image) {
+    for (const QRect& strip : background) {
+      if (!all_pixels_are(image, strip, face)) return false;
+    }
+    for (const ControlCase& c : kControls) {
+      if (seen_rect(image, c.rect, face) != c.rect) return false;
+      if (c.control != Control::kButton1 &&
+          !outline_is(image, c.rect.adjusted(kInside, kInside, -kInside,
+                                             -kInside),
+                      white))
+        return false;
+    }
+    return true;
+  };
+  // Painting follows the framing; the screen is read until it shows the
+  // window as defined, then checked part by part for the message.
+  window_->raise();
+  QImage image;
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        image = grab_screen(view->client);
+        return looks_right(image);
+      },
+      kWaitMs));
+  ASSERT_FALSE(image.isNull());
+  for (const QRect& strip : background) {
+    EXPECT_TRUE(all_pixels_are(image, strip, face))
+        << "background strip at " << strip.x() << "," << strip.y();
+  }
+  for (const ControlCase& c : kControls) {
+    const QRect seen = seen_rect(image, c.rect, face);
+    EXPECT_EQ(seen, c.rect) << c.name;
+    if (c.control != Control::kButton1) {
+      EXPECT_TRUE(outline_is(
+          image, c.rect.adjusted(kInside, kInside, -kInside, -kInside), white))
+          << c.name << " is not white inside its border";
+    }
+  }
 }
 
 TEST_F(MainWindowTest, SelectionShowsOnlyWithFocus) {
   auto* box = qobject_cast<QPlainTextEdit*>(window_->control(Control::kEdit2));
   box->setPlainText("selected");
   box->selectAll();
+  auto selection_hidden = [box] {
+    return box->palette().color(QPalette::Highlight) ==
+           box->palette().color(QPalette::Base);
+  };
   window_->control(Control::kEdit1)->setFocus();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(box->palette().color(QPalette::Highlight),
-            box->palette().color(QPalette::Base));
+  EXPECT_TRUE(QTest::qWaitFor(selection_hidden, kWaitMs));
   box->setFocus();
-  QCoreApplication::processEvents();
-  EXPECT_NE(box->palette().color(QPalette::Highlight),
-            box->palette().color(QPalette::Base));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !selection_hidden(); }, kWaitMs));
   EXPECT_TRUE(box->textCursor().hasSelection());
 }
 
@@ -120,7 +329,7 @@ TEST_F(MainWindowTest, EditBoxesKeepLongTextWhole) {
     write_control_text(control, "");
     QWidget* box = window_->control(control);
     box->setFocus();
-    QGuiApplication::clipboard()->setText(pasted);
+    ASSERT_TRUE(put_on_clipboard(window_.get(), pasted));
     QTest::keySequence(box, QKeySequence::Paste);
     expect_same_long_text(read_control_text(control), pasted_gbk);
     write_control_text(control, pasted_gbk + "x");

@@ -226,7 +226,7 @@ TEST_F(ParseCommandTest, SendsALongPastedIdentifierWhole) {
   write_control_text(Control::kEdit1, "");
   QWidget* box = window_->control(Control::kEdit1);
   box->setFocus();
-  QGuiApplication::clipboard()->setText(pasted);
+  ASSERT_TRUE(put_on_clipboard(window_.get(), pasted));
   QTest::keySequence(box, QKeySequence::Paste);
   OneRequestListener listener;
   use_proxy(listener.authority());

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <memory>
@@ -16,6 +19,25 @@ namespace zelvora {
 
 // True when the tests' QApplication could be made.
 bool window_tests_have_display();
+
+// Makes this process own the clipboard, holding `text`, and says whether it
+// does. The X server refuses a selection asked for with a time older than the
+// last owner's, as when a test beside this one took the clipboard after this
+// process last heard the server's time; a property change on `window` brings
+// a fresh time, and the attempt is repeated until it holds.
+inline bool put_on_clipboard(QWidget* window, const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  return QTest::qWaitFor(
+      [&] {
+        const QString title = window->windowTitle();
+        window->setWindowTitle(title + QLatin1Char(' '));
+        window->setWindowTitle(title);
+        QCoreApplication::processEvents();
+        clipboard->setText(text);
+        return clipboard->ownsClipboard() && clipboard->text() == text;
+      },
+      20000);
+}
 
 class WindowTest : public testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/object_services.h"
@@ -16,49 +17,119 @@ const Text kPlaylistPattern =
 const Text kZhong = "\xD6\xD0";  // 中
 const Text kWen = "\xCE\xC4";    // 文
 
+// Each test starts from the same state whatever ran before it: the class
+// registered, the object services initialised once for the thread as
+// start-up does, and given back in full afterwards.
 class RegexObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     register_regexp_class();
+    while (object_services_depth() > 0) CoUninitialize();
     OleInitialize();
+    late_before_ = automation_late_releases();
   }
   void TearDown() override {
+    EXPECT_EQ(automation_late_releases(), late_before_)
+        << "objects released after their services were shut down";
     while (object_services_depth() > 0) CoUninitialize();
   }
+
+  int late_before_ = 0;
 };
 
-TEST_F(RegexObjectTest, DefaultsIgnoreCaseMultilineGlobal) {
-  RegexObject r;
-  EXPECT_TRUE(r.create("^AB$", "ab\r\nAb\nx"));
-  EXPECT_EQ(r.match_count(), 2);
-  EXPECT_EQ(r.match_text(2), "Ab");
-  EXPECT_TRUE(r.create("^AB$", "ab\r\nAb", true, false, false));
-  EXPECT_EQ(r.match_count(), 0);
-  EXPECT_TRUE(r.create("b", "bbb", false, true, false));
-  EXPECT_EQ(r.match_count(), 1);
+// One read from a RegexObject: match `match` (1-based), or group `group` of
+// it when `group` is not 0; with the text and byte position it should give.
+struct Read {
+  Integer match;
+  Integer group;
+  Text text;
+  std::optional<Integer> position = std::nullopt;
+};
+
+// Checks each read of `reads` on `r`; `label` names the case in messages.
+void expect_reads(RegexObject& r, std::initializer_list<Read> reads,
+                  const std::string& label) {
+  for (const Read& read : reads) {
+    Integer position = -5;
+    const Text text = read.group == 0
+                          ? r.match_text(read.match, &position)
+                          : r.submatch_text(read.match, read.group, &position);
+    EXPECT_EQ(text, read.text)
+        << label << ": match " << read.match << " group " << read.group;
+    if (read.position) {
+      EXPECT_EQ(position, *read.position)
+          << label << ": position of match " << read.match << " group "
+          << read.group;
+    }
+  }
 }
 
-TEST_F(RegexObjectTest, RereadingAMatchFollowsTheLatestRun) {
-  // The object keeps the last match it read; a new run, a copy or destroy
-  // must never let an old match answer.
+TEST_F(RegexObjectTest, OptionsDefaultToIgnoreCaseMultilineGlobal) {
+  struct Case {
+    Text pattern, subject;
+    std::optional<Boolean> case_sensitive, multiline, global;
+    Integer count;
+    Text last;
+  };
+  const Case cases[] = {
+      {"^AB$", "ab\r\nAb\nx", {}, {}, {}, 2, "Ab"},
+      {"^AB$", "ab\r\nAb", true, false, false, 0, ""},
+      {"^AB$", "AB\r\nAB", true, {}, {}, 2, "AB"},
+      {"^AB$", "ab\nab", false, false, {}, 0, ""},
+      {"b", "bbb", false, true, false, 1, "b"},
+      {"b", "bbb", {}, {}, true, 3, "b"},
+  };
+  for (const Case& c : cases) {
+    RegexObject r;
+    EXPECT_TRUE(r.create(c.pattern, c.subject, c.case_sensitive, c.multiline,
+                         c.global));
+    EXPECT_EQ(r.match_count(), c.count) << c.pattern << " on " << c.subject;
+    EXPECT_EQ(r.match_text(c.count), c.last) << c.pattern;
+  }
+}
+
+// The object keeps the last match it read; a second run must never let a
+// match of the first one answer.
+TEST_F(RegexObjectTest, ReadsAnswerForTheLatestRun) {
+  struct Case {
+    const char* label;
+    Text first_pattern, first_subject;
+    Text second_pattern, second_subject;
+    Integer groups_after;
+    std::initializer_list<Read> reads_after;
+  };
+  const Case cases[] = {
+      {"same pattern, longer subject", "(\\w)(\\d)", "a1 b2", "(\\w)(\\d)",
+       "x7 y8 z9", 2, {{2, 1, "y"}, {2, 0, "y8"}, {3, 2, "9"}}},
+      {"fewer groups", "(\\w)(\\d)", "a1 b2", "(\\w)", "q", 1,
+       {{2, 1, ""}, {1, 1, "q"}, {1, 2, ""}}},
+      {"no match", "(\\w)(\\d)", "a1 b2", "(z)", "a1 b2", 0,
+       {{1, 0, ""}, {2, 1, ""}}},
+  };
+  for (const Case& c : cases) {
+    RegexObject r;
+    ASSERT_TRUE(r.create(c.first_pattern, c.first_subject));
+    // Read every part of the first run, so that each is kept in turn.
+    expect_reads(r, {{2, 0, "b2"}, {2, 1, "b"}, {2, 2, "2"}, {1, 0, "a1"}},
+                 std::string(c.label) + ", first run");
+    ASSERT_TRUE(r.create(c.second_pattern, c.second_subject));
+    EXPECT_EQ(r.submatch_count(), c.groups_after) << c.label;
+    expect_reads(r, c.reads_after, c.label);
+  }
+}
+
+TEST_F(RegexObjectTest, CopyKeepsItsRunAndDestroyForgets) {
   RegexObject r;
   ASSERT_TRUE(r.create("(\\w)(\\d)", "a1 b2"));
   EXPECT_EQ(r.match_text(2), "b2");
-  EXPECT_EQ(r.submatch_text(2, 1), "b");
-  EXPECT_EQ(r.submatch_text(2, 2), "2");
   std::unique_ptr<RegexObject> copy = r.copy();
   ASSERT_TRUE(r.create("(\\w)(\\d)", "x7 y8 z9"));
-  EXPECT_EQ(r.submatch_text(2, 1), "y");
-  EXPECT_EQ(r.match_text(2), "y8");
-  EXPECT_EQ(r.submatch_count(), 2);
-  EXPECT_EQ(copy->submatch_text(2, 2), "2");
-  EXPECT_EQ(copy->match_text(1), "a1");
-  ASSERT_TRUE(r.create("(\\w)", "q"));
-  EXPECT_EQ(r.submatch_text(2, 1), "");
-  EXPECT_EQ(r.submatch_text(1, 1), "q");
+  expect_reads(*copy, {{2, 2, "2", 4}, {1, 0, "a1", 0}}, "copy");
+  expect_reads(r, {{2, 0, "y8", 3}}, "original");
   r.destroy();
-  EXPECT_EQ(r.submatch_text(1, 1), "");
   EXPECT_EQ(r.match_count(), 0);
+  expect_reads(r, {{1, 1, "", -1}, {1, 0, "", -1}}, "destroyed");
+  expect_reads(*copy, {{3, 0, ""}, {2, 1, "b"}}, "copy after destroy");
 }
 
 // The platform object by member name: a match, or its groups, that the
@@ -93,92 +164,126 @@ TEST_F(RegexObjectTest, HeldMatchObjectsKeepTheirMatch) {
   }
 }
 
+// Every read that has nothing to answer gives an empty text and position
+// -1, in each state the object can be in.
 TEST_F(RegexObjectTest, FailuresGiveEmptyResults) {
-  RegexObject r;
-  EXPECT_EQ(r.match_count(), 0);  // before the first create
-  EXPECT_EQ(r.pattern_text(), "");
-  EXPECT_EQ(r.replace("x"), "");
-  EXPECT_TRUE(r.create("(z)(y)", "abc"));
-  EXPECT_EQ(r.match_count(), 0);
-  EXPECT_EQ(r.submatch_count(), 0);
-  EXPECT_FALSE(r.create("(a", "abc"));
-  EXPECT_EQ(r.match_count(), 0);
-  EXPECT_EQ(r.match_text(1), "");
-  EXPECT_EQ(r.submatch_count(), 0);
-  ASSERT_TRUE(r.create("(a)(b)?", "a"));
-  EXPECT_EQ(r.submatch_count(), 2);
-  Integer position = 99;
-  for (Integer index : {0, 2, -1}) {
-    EXPECT_EQ(r.match_text(index, &position), "");
-    EXPECT_EQ(position, -1);
+  struct Case {
+    const char* state;
+    std::optional<Text> pattern;  // nothing: no create at all
+    Text subject;
+    Boolean created;
+    Integer count, groups;
+    std::initializer_list<Read> reads;
+  };
+  const Case cases[] = {
+      {"before the first create", std::nullopt, "", false, 0, 0,
+       {{1, 0, "", -1}, {1, 1, "", -1}}},
+      {"no match", "(z)(y)", "abc", true, 0, 0,
+       {{1, 0, "", -1}, {1, 1, "", -1}}},
+      {"pattern rejected", "(a", "abc", false, 0, 0,
+       {{1, 0, "", -1}, {1, 1, "", -1}}},
+      {"indexes outside", "(a)(b)?", "a", true, 1, 2,
+       {{0, 0, "", -1},
+        {2, 0, "", -1},
+        {-1, 0, "", -1},
+        {1, 0, "a", 0},
+        {1, 3, "", -1},
+        {2, 1, "", -1}}},
+      {"a group that took no part", "(a)(b)?", "a", true, 1, 2,
+       {{1, -1, "", -1}, {1, 2, "", -1}, {1, 1, "a", 0}}},
+  };
+  for (const Case& c : cases) {
+    RegexObject r;
+    if (c.pattern) {
+      EXPECT_EQ(r.create(*c.pattern, c.subject), c.created) << c.state;
+    }
+    EXPECT_EQ(r.match_count(), c.count) << c.state;
+    EXPECT_EQ(r.submatch_count(), c.groups) << c.state;
+    expect_reads(r, c.reads, c.state);
   }
-  EXPECT_EQ(r.submatch_text(1, 0), "");
-  EXPECT_EQ(r.submatch_text(1, 3), "");
-  EXPECT_EQ(r.submatch_text(1, 2, &position), "");  // took no part
-  EXPECT_EQ(position, -1);
+  RegexObject fresh;
+  EXPECT_EQ(fresh.pattern_text(), "");
+  EXPECT_EQ(fresh.replace("x"), "");
+  RegexObject group_zero;
+  ASSERT_TRUE(group_zero.create("(a)(b)?", "a"));
+  EXPECT_EQ(group_zero.submatch_text(1, 0), "");
 }
 
 TEST_F(RegexObjectTest, QuotePlaceholder) {
   const Text placeholder = "#\xD2\xFD\xBA\xC5";
   const Text pattern = "a=" + placeholder + "(.*?)" + placeholder;
-  RegexObject r;
-  EXPECT_TRUE(r.create(pattern, "a=\"v\"", std::nullopt, std::nullopt,
-                       std::nullopt, true));
-  EXPECT_EQ(r.pattern_text(), "a=\"(.*?)\"");
-  EXPECT_EQ(r.submatch_text(1, 1), "v");
-  EXPECT_TRUE(r.create(pattern, "a=\"v\""));
-  EXPECT_EQ(r.pattern_text(), pattern);
-  EXPECT_EQ(r.match_count(), 0);
+  struct Case {
+    std::optional<Boolean> quote_placeholder;
+    Text pattern_held;
+    Integer count;
+  };
+  const Case cases[] = {
+      {true, "a=\"(.*?)\"", 1},
+      {false, pattern, 0},
+      {std::nullopt, pattern, 0},
+  };
+  for (const Case& c : cases) {
+    RegexObject r;
+    EXPECT_TRUE(r.create(pattern, "a=\"v\"", std::nullopt, std::nullopt,
+                         std::nullopt, c.quote_placeholder));
+    EXPECT_EQ(r.pattern_text(), c.pattern_held);
+    EXPECT_EQ(r.match_count(), c.count);
+    EXPECT_EQ(r.submatch_text(1, 1), c.count > 0 ? "v" : "");
+  }
 }
 
 TEST_F(RegexObjectTest, ReplaceDollarForms) {
-  RegexObject r;
-  ASSERT_TRUE(r.create("(\\w)(\\d)", "a1-b2"));
-  EXPECT_EQ(r.replace("$2$1"), "1a-2b");
-  EXPECT_EQ(r.replace("[$&|$`|$'|$$|$3]"), "[a1||-b2|$|$3]-[b2|a1-||$|$3]");
-  EXPECT_EQ(r.match_count(), 2);  // replace changes nothing held
+  struct Case {
+    Text replacement, expected;
+  };
+  const Case cases[] = {
+      {"$2$1", "1a-2b"},
+      {"[$&|$`|$'|$$|$3]", "[a1||-b2|$|$3]-[b2|a1-||$|$3]"},
+      {"", "-"},
+      {"$", "$-$"},
+  };
+  for (const Case& c : cases) {
+    RegexObject r;
+    ASSERT_TRUE(r.create("(\\w)(\\d)", "a1-b2"));
+    EXPECT_EQ(r.replace(c.replacement), c.expected) << c.replacement;
+    EXPECT_EQ(r.match_count(), 2) << "replace changed what is held";
+  }
 }
 
 TEST_F(RegexObjectTest, PositionsAreByteOffsets) {
   struct Case {
     Text subject, pattern;
-    Integer index;
-    Integer expected;
+    Read read;
   };
   const Case cases[] = {
-      {"xab", "ab", 1, 1},
-      {kZhong + "ab", "ab", 1, 2},
-      {kZhong + kWen + "ab", "ab", 1, 4},
-      {"aa", "a", 2, 1},
-      {kZhong + "a" + kWen + "a", "a", 2, 5},
+      {"xab", "ab", {1, 0, "ab", 1}},
+      {kZhong + "ab", "ab", {1, 0, "ab", 2}},
+      {kZhong + kWen + "ab", "ab", {1, 0, "ab", 4}},
+      {"aa", "a", {2, 0, "a", 1}},
+      {kZhong + "a" + kWen + "a", "a", {2, 0, "a", 5}},
       // One-byte units: the euro byte 0x80, a rejected byte, a lead byte
       // whose trail is not one.
-      {"\x80" "ab", "ab", 1, 1},
-      {"\xFF" "ab", "ab", 1, 1},
-      {"\x81 ab", "ab", 1, 2},
+      {"\x80" "ab", "ab", {1, 0, "ab", 1}},
+      {"\xFF" "ab", "ab", {1, 0, "ab", 1}},
+      {"\x81 ab", "ab", {1, 0, "ab", 2}},
       // Far into a subject, past many mixed one- and two-byte units.
       {[] {
          Text t;
          for (int i = 0; i < 300; ++i) t += kZhong + "\xFF" "x";
          return t;
        }() + "ab",
-       "ab", 1, 1200},
+       "ab",
+       {1, 0, "ab", 1200}},
+      // Groups whose text also occurs earlier inside their match.
+      {kZhong + "xbab", "x(b)(a)(b)", {1, 3, "b", 5}},
+      {kZhong + "xbab", "x(b)(a)(b)", {1, 1, "b", 3}},
+      {kZhong + "xbab", "x(b)(a)(b)", {1, 2, "a", 4}},
   };
   for (const Case& c : cases) {
     RegexObject r;
     ASSERT_TRUE(r.create(c.pattern, c.subject));
-    Integer position = -5;
-    EXPECT_EQ(r.match_text(c.index, &position), "a" + c.pattern.substr(1));
-    EXPECT_EQ(position, c.expected) << c.subject;
+    expect_reads(r, {c.read}, c.pattern + " on " + c.subject);
   }
-  // A group whose text also occurs earlier inside its match.
-  RegexObject r;
-  ASSERT_TRUE(r.create("x(b)(a)(b)", kZhong + "xbab"));
-  Integer position = -5;
-  EXPECT_EQ(r.submatch_text(1, 3, &position), "b");
-  EXPECT_EQ(position, 5);
-  EXPECT_EQ(r.submatch_text(1, 1, &position), "b");
-  EXPECT_EQ(position, 3);
 }
 
 TEST_F(RegexObjectTest, PlaylistPatternOnFixturePages) {
@@ -193,19 +298,19 @@ TEST_F(RegexObjectTest, PlaylistPatternOnFixturePages) {
   RegexObject r;
   ASSERT_TRUE(r.create(kPlaylistPattern, page));
   ASSERT_EQ(r.match_count(), 3);
-  EXPECT_EQ(r.submatch_text(1, 1), "101");
-  EXPECT_EQ(r.submatch_text(2, 1), "");
-  EXPECT_EQ(r.submatch_text(2, 2), kZhong + kWen);
   // The entry without its column3 part runs on to the next entry's tail.
-  EXPECT_EQ(r.submatch_text(3, 1), "lost");
-  EXPECT_EQ(r.submatch_text(3, 2), "t");
-  Integer position = 0;
-  r.submatch_text(3, 1, &position);
-  EXPECT_EQ(position, static_cast<Integer>(page.find("lost")));
+  expect_reads(r,
+               {{1, 1, "101"},
+                {1, 2, "03:10"},
+                {2, 1, ""},
+                {2, 2, kZhong + kWen},
+                {3, 1, "lost", static_cast<Integer>(page.find("lost"))},
+                {3, 2, "t"}},
+               "playlist page");
 }
 
 TEST_F(RegexObjectTest, ObjectServicesStayBalanced) {
-  int depth = object_services_depth();
+  const int depth = object_services_depth();
   {
     RegexObject r;
     EXPECT_EQ(object_services_depth(), depth + 1);
@@ -219,7 +324,6 @@ TEST_F(RegexObjectTest, ObjectServicesStayBalanced) {
     EXPECT_EQ(object_services_depth(), depth);
   }
   EXPECT_EQ(object_services_depth(), depth);
-  EXPECT_EQ(automation_late_releases(), 0);
 }
 
 }  // namespace

@@ -2,19 +2,19 @@
 # share. Sourced after common.sh, not run.
 #
 # build-asan is built with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, without the window (the window tests stay on
-# the normal build), and with the libFuzzer targets of tests/fuzz.
+# UndefinedBehaviorSanitizer, with the window program and its tests, and
+# with the libFuzzer targets of tests/fuzz.
 
 ZELVORA_ASAN_DIR="$ZELVORA_ROOT/build-asan"
 
-# Configures and builds the sanitizer tree: the unit tests and the fuzz
-# targets. Quiet unless it fails.
+# Configures and builds the sanitizer tree: the program, every test and the
+# fuzz targets. Quiet unless it fails.
 build_sanitized() {
   local log="$ZELVORA_ASAN_DIR/build.log"
   mkdir -p "$ZELVORA_ASAN_DIR"
   if ! { cmake -S "$ZELVORA_ROOT" -B "$ZELVORA_ASAN_DIR" \
            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-           -DZELVORA_SANITIZE=ON -DZELVORA_FUZZ=ON -DZELVORA_WITH_WINDOW=OFF &&
+           -DZELVORA_SANITIZE=ON -DZELVORA_FUZZ=ON -DZELVORA_WITH_WINDOW=ON &&
          cmake --build "$ZELVORA_ASAN_DIR" -j"$(nproc)"; } >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "sanitizer build failed (log: $log)" >&2
@@ -22,8 +22,9 @@ build_sanitized() {
   fi
 }
 
-# Runs every test of the sanitizer tree; prints the CTest summary only, or
-# the failures in full.
+# Runs every test of the sanitizer tree (the window tests on the X server
+# that DISPLAY names; LeakSanitizer's suppressions come with the tests, see
+# tests/lsan.supp); prints the CTest summary only, or the failures in full.
 run_sanitized_tests() {
   local log="$ZELVORA_ASAN_DIR/ctest.log" status
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

@@ -1,36 +1,51 @@
-# A private X server for the window tests: Xvfb on a free display number with
-# openbox as its window manager, so that frames and captions are real.
-# Sourced, not run. start_xserver sets DISPLAY; stop_xserver ends both.
+# A private X server for the window tests: Xvfb on a display number it picks
+# itself, with openbox as its window manager, so that frames and captions are
+# real. Sourced, not run. start_xserver sets DISPLAY; stop_xserver ends both.
+#
+# Xvfb picks the number (-displayfd) rather than this script, so that two
+# runs starting at the same moment, by other people on the same machine too,
+# never share one server.
 
 ZELVORA_XVFB_PID=
 ZELVORA_WM_PID=
+ZELVORA_XSERVER_LOGS=
 
+# start_xserver [WIDTHxHEIGHT]: starts both and waits until the window manager
+# manages windows. On failure says why, with the helper's own error output.
 start_xserver() {
-  local size=${1:-1280x1024} n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-    ZELVORA_XVFB_PID=$!
-    local i
-    for i in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.1
-    done
-    if kill -0 "$ZELVORA_XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      openbox >/dev/null 2>&1 &
-      ZELVORA_WM_PID=$!
-      # Wait until the window manager manages windows: it announces itself
-      # (_NET_SUPPORTING_WM_CHECK) a moment before it publishes its client
-      # list, and a window mapped in between may never be shown.
-      for i in $(seq 100); do
-        xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'WINDOW)' && break
-        sleep 0.1
-      done
-      return 0
-    fi
+  local size=${1:-1280x1024} logs i number=
+  logs=$(mktemp -d)
+  ZELVORA_XSERVER_LOGS=$logs
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
+    3>"$logs/display" >"$logs/xvfb.log" 2>&1 &
+  ZELVORA_XVFB_PID=$!
+  # Xvfb writes its display number once it accepts connections.
+  for i in $(seq 300); do
+    number=$(head -n 1 "$logs/display")
+    [ -n "$number" ] && break
+    kill -0 "$ZELVORA_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
-  echo "could not start Xvfb" >&2
+  if [ -z "$number" ]; then
+    echo "could not start Xvfb; its output:" >&2
+    cat "$logs/xvfb.log" >&2
+    stop_xserver
+    return 1
+  fi
+  export DISPLAY=":$number"
+  openbox >"$logs/openbox.log" 2>&1 &
+  ZELVORA_WM_PID=$!
+  # Wait until the window manager manages windows: it announces itself
+  # (_NET_SUPPORTING_WM_CHECK) a moment before it publishes its client list,
+  # and a window mapped in between may never be shown.
+  for i in $(seq 300); do
+    xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'WINDOW)' && return 0
+    kill -0 "$ZELVORA_WM_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "openbox did not come up on $DISPLAY; its output:" >&2
+  cat "$logs/openbox.log" >&2
+  stop_xserver
   return 1
 }
 
@@ -38,5 +53,6 @@ stop_xserver() {
   [ -n "$ZELVORA_WM_PID" ] && kill "$ZELVORA_WM_PID" 2>/dev/null
   [ -n "$ZELVORA_XVFB_PID" ] && kill "$ZELVORA_XVFB_PID" 2>/dev/null
   wait 2>/dev/null
-  ZELVORA_WM_PID= ZELVORA_XVFB_PID=
+  [ -n "$ZELVORA_XSERVER_LOGS" ] && rm -rf "$ZELVORA_XSERVER_LOGS"
+  ZELVORA_WM_PID= ZELVORA_XVFB_PID= ZELVORA_XSERVER_LOGS=
 }
