@@ -295,17 +295,32 @@ class BacktrackingSearch {
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack_;
 };
 
+bool inside_character(const std::string& utf8, std::size_t byte) {
+  return byte < utf8.size() &&
+         (static_cast<unsigned char>(utf8[byte]) & 0xC0) == 0x80;
+}
+
 // One search on RE2 from `start_unit`; a match goes to out[0..group_count]
 // as in BacktrackingSearch::search.
 Outcome search_automaton(const re2::RE2& re, const AutomatonSubject& subject,
                          std::size_t start_unit, int group_count,
                          MatchSpan* out) {
   std::vector<re2::StringPiece> groups(group_count + 1);
-  re2::StringPiece text(subject.utf8());
-  if (!re.Match(text, subject.byte_at(start_unit), subject.utf8().size(),
-                re2::RE2::UNANCHORED, groups.data(),
-                static_cast<int>(groups.size()))) {
-    return Outcome::kNone;
+  const std::string& utf8 = subject.utf8();
+  re2::StringPiece text(utf8);
+  std::size_t from = subject.byte_at(start_unit);
+  while (true) {
+    if (!re.Match(text, from, utf8.size(), re2::RE2::UNANCHORED,
+                  groups.data(), static_cast<int>(groups.size()))) {
+      return Outcome::kNone;
+    }
+    // RE2 steps through bytes, and an empty "\B" holds between two bytes
+    // of one character. A match there is no match of the pattern, and none
+    // starts earlier: search again from the next character.
+    std::size_t begin = groups[0].data() - utf8.data();
+    if (!inside_character(utf8, begin)) break;
+    while (inside_character(utf8, begin)) ++begin;
+    from = begin;
   }
   auto span = [&](const re2::StringPiece& piece) {
     MatchSpan s;
@@ -367,7 +382,7 @@ std::unique_ptr<Expression> Expression::compile(
   const std::u16string& source = translation->backtracking;
   impl->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()),
                                  source.size(),
-                                 backtracking_options(options) |
+                                 backtracking_options(options, *translation) |
                                      PCRE2_USE_OFFSET_LIMIT,
                                  &error, &offset, nullptr));
   if (!impl->code) return nullptr;
@@ -494,6 +509,10 @@ RunResult Expression::run(std::u16string_view subject,
     }
     if (outcome != Outcome::kFound) return finish(outcome == Outcome::kNone);
     ++found;
+    if (!automaton_subject &&
+        found == static_cast<std::size_t>(settings.automaton_after_matches)) {
+      move_to_automaton(SwitchReason::kAfterMatches);
+    }
     const MatchSpan whole = match[0];
     if (!impl_->options.global) break;
     const std::size_t end = whole.start + whole.length;

@@ -41,7 +41,14 @@ enum class EngineKind { kBacktracking, kAutomaton };
 
 // Why a run left the backtracking engine. kMatchLimit stands for every
 // limit of one search: its steps, its depth, or the JIT's stack.
-enum class SwitchReason { kNone, kMatchLimit, kWorkBudget, kFromStart };
+// kFromStart and kAfterMatches are asked for by RunSettings.
+enum class SwitchReason {
+  kNone,
+  kMatchLimit,
+  kWorkBudget,
+  kFromStart,
+  kAfterMatches
+};
 
 // Backtracking steps one search may take before the run moves to RE2. An
 // ordinary match of the playlist pattern needs a few hundred; a hostile
@@ -72,6 +79,10 @@ struct RunSettings {
   std::uint64_t switch_steps_base = kDefaultSwitchStepsBase;
   double give_up_seconds = kDefaultGiveUpSeconds;
   bool automaton_from_start = false;  // run on RE2 from the first search
+  // When positive and the pattern has an automaton form for the subject:
+  // after this many matches on PCRE2, the rest of the run goes to RE2, as
+  // after a search that reached a limit there.
+  int automaton_after_matches = 0;
   bool use_jit = true;                // false: PCRE2's interpreter only
 };
 

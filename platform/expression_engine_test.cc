@@ -162,7 +162,13 @@ TEST(ExpressionEngine, LookAroundAndBackreferencesHaveNoAutomaton) {
       {u"(a|b*)+", false},
       {u"(?:a|(b*))*c", false},
       {u"(a*){2,}", false},
-      {u"(?:a|b*)+", true},  // no capture inside
+      // Without a capture too: the engines leave the loop at different
+      // points, and even the end of the match differs.
+      {u"(?:a|b*)+", false},
+      {u"(?:|a)*\\B", false},
+      {u"(?:a?" u"?)*", false},
+      {u"(?:\\b|x)*", false},
+      {u"(?:a|b*){2,5}", true},  // bounded
       {u"(a*)?", true},      // bounded
       {u"(a|b)*", true},     // body never empty
   };
@@ -194,7 +200,7 @@ TEST(ExpressionEngine, AutomatonFromStartAgreesWithBacktracking) {
       {u"\u00c4\u03c3", {true, false, true}},
       {u"column3 (.*?)\"|name=(.+?)\\b", {true, false, false}},
       {u"", {false, false, true}},
-      {u"(?:a|\\d*)+(\\w?)", {true, false, true}},
+      {u"(?:a|\\d*){1,3}(\\w?)", {true, false, true}},
       {u"(a*)?(\\s*)", {false, true, true}},
   };
   std::u16string greek = u"\u00e4\u03a3 \u00c4\u03c2 \u00c4\u03c3";
@@ -429,6 +435,66 @@ TEST(ExpressionEngine, OrdinaryPageStaysOnBacktracking) {
   RunResult r = run(kPlaylistPattern, page, defaults());
   EXPECT_EQ(r.matches.size(), 2000u);
   EXPECT_NE(r.report.reason, SwitchReason::kMatchLimit);
+}
+
+// The pattern language's answers where the engines once departed from it or
+// from each other: a "\\B" between the bytes of one character, a group
+// repeated zero times holding an anchor, an alternative that matches the
+// empty text (which PCRE2's JIT misjudged), and case-ignoring classes and
+// letters whose case partners the engines' folding joins but the language
+// keeps apart. Every run (JIT, interpreter, RE2 from the start, moved to
+// RE2 after the first match) must give the answer.
+TEST(ExpressionEngine, EveryEngineGivesThePatternLanguagesAnswer) {
+  struct Case {
+    std::u16string pattern, subject;
+    ExpressionOptions options;
+    std::vector<std::vector<std::pair<int, int>>> expected;
+  };
+  const ExpressionOptions g{false, false, true}, gi{true, false, true},
+      gm{false, true, true};
+  const std::u16string partners = u"sSkK\u212A\u017F";
+  const std::vector<Case> cases = {
+      {u"\\B", u"a\u00e9b", g, {}},
+      {u"\\B", u"\u00e9\u00e9", g, {{{0, 0}}, {{1, 0}}, {{2, 0}}}},
+      {u"\\B.", u"\u4e2d\U0001F600", g, {{{0, 1}}, {{1, 1}}, {{2, 1}}}},
+      {u"(?:b|^){0}a", u"xa", g, {{{1, 1}}}},
+      {u"(b|\\b){0}a", u"ba", g, {{{1, 1}, {-1, 0}}}},
+      {u"(?:.|)x*a", u"a", g, {{{0, 1}}}},
+      {u"(?:a|)x*a", u"ca", g, {{{1, 1}}}},
+      {u"(?:a||b)x*a", u"a", g, {{{0, 1}}}},
+      {u"(a|^)x*a", u"a", g, {{{0, 1}, {0, 0}}}},
+      {u"(?:.\n.|)c*\n", u"9\ncA", gm, {{{1, 1}}}},
+      {u"[\\W]", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"[^\\w]", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"[^\\W]", partners, gi, {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{3, 1}}}},
+      {u"\\W", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"[a-z]", partners, gi, {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{3, 1}}}},
+      {u"[^k]", partners, gi, {{{0, 1}}, {{1, 1}}, {{4, 1}}, {{5, 1}}}},
+      {u"k", partners, gi, {{{2, 1}}, {{3, 1}}}},
+      {u"\u212A|\u017F", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"\u00df", u"\u00df\u1e9e", gi, {{{0, 1}}}},
+      {u"\u00e5", u"\u00e5\u00c5\u212b", gi, {{{0, 1}}, {{1, 1}}}},
+      {u"[\u03c9]", u"\u03c9\u03a9\u2126", gi, {{{0, 1}}, {{1, 1}}}},
+      {u"\u03b8", u"\u03b8\u0398\u03d1\u03f4", gi,
+       {{{0, 1}}, {{1, 1}}, {{2, 1}}}},
+  };
+  for (const Case& c : cases) {
+    auto e = Expression::compile(c.pattern, c.options);
+    ASSERT_NE(e, nullptr);
+    const std::string name(c.pattern.begin(), c.pattern.end());
+    EXPECT_TRUE(e->has_automaton()) << name;
+    RunSettings interpreter, automaton, after_first;
+    interpreter.use_jit = false;
+    automaton.automaton_from_start = true;
+    after_first.automaton_after_matches = 1;
+    for (const RunSettings& settings :
+         {RunSettings(), interpreter, automaton, after_first}) {
+      RunResult r = e->run(c.subject, settings);
+      ASSERT_TRUE(r.ok) << name;
+      EXPECT_EQ(spans(r), c.expected)
+          << name << " on engine " << static_cast<int>(r.report.final_engine);
+    }
+  }
 }
 
 TEST(ExpressionReplace, DollarForms) {

@@ -20,6 +20,9 @@ constexpr char32_t kMaxUnit = 0xFFFF;
 constexpr char32_t kSurrogateFirst = 0xD800;
 constexpr char32_t kSurrogateLast = 0xDFFF;
 constexpr char32_t kSurrogateStandIn = 0x100000;
+// Above every code point an automaton subject holds (see
+// automaton_code_point()).
+constexpr char32_t kNeverInSubject = 0x10FFFF;
 constexpr unsigned long kMaxRepeat = 65535;   // the backtracking engine's
 constexpr unsigned long kMaxAutomatonRepeat = 1000;  // RE2's
 constexpr int kMaxNesting = 250;
@@ -29,6 +32,30 @@ const RangeSet kSpaceSet = {{0x09, 0x0D}, {0x20, 0x20}};
 const RangeSet kDigitSet = {{'0', '9'}};
 const RangeSet kWordSet = {{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}};
 const RangeSet kLineBreakSet = {{'\n', '\n'}, {'\r', '\r'}};
+
+// Case under IgnoreCase. The pattern language treats two units as equal
+// when their upper-case forms are (a unit whose upper case is not one unit,
+// or is ASCII while the unit is not, stands for itself). Both engines fold
+// by Unicode case folding instead, which agrees with that everywhere except
+// on the units below: folding joins each group listed here with the other
+// groups of its line (k, K and the Kelvin sign; s, S and long s; ...), the
+// pattern language keeps them apart. These units are always written out
+// with their own group and kept apart from the engines' folding.
+const std::u16string_view kCaseGroups[] = {
+    u"Kk", u"\u212A",              // Kelvin sign
+    u"Ss", u"\u017F",              // long s
+    u"\u00C5\u00E5", u"\u212B",    // Angstrom sign
+    u"\u00DF", u"\u1E9E",          // sharp s, capital sharp s
+    u"\u0398\u03B8\u03D1", u"\u03F4",  // theta and its symbols
+    u"\u03A9\u03C9", u"\u2126",    // Ohm sign
+};
+// Units that stand for themselves alone where the engines fold them with
+// another unit of this list: Greek letters with a subscript iota and their
+// title-case forms.
+const RangeSet kCaseAlone = {{0x1F80, 0x1FAF}, {0x1FB3, 0x1FB3},
+                             {0x1FBC, 0x1FBC}, {0x1FC3, 0x1FC3},
+                             {0x1FCC, 0x1FCC}, {0x1FF3, 0x1FF3},
+                             {0x1FFC, 0x1FFC}};
 
 RangeSet normalised(RangeSet set) {
   std::sort(set.begin(), set.end());
@@ -52,6 +79,64 @@ RangeSet complement(const RangeSet& set) {
   }
   if (next <= kMaxUnit) out.push_back({next, kMaxUnit});
   return out;
+}
+
+RangeSet intersection(const RangeSet& a, const RangeSet& b) {
+  RangeSet out;
+  for (const Range& x : normalised(a)) {
+    for (const Range& y : normalised(b)) {
+      const char32_t lo = std::max(x.first, y.first);
+      const char32_t hi = std::min(x.second, y.second);
+      if (lo <= hi) out.push_back({lo, hi});
+    }
+  }
+  return out;
+}
+
+RangeSet difference(const RangeSet& a, const RangeSet& b) {
+  return intersection(a, complement(b));
+}
+
+RangeSet united(RangeSet a, const RangeSet& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return normalised(a);
+}
+
+// Every unit that kCaseGroups or kCaseAlone names.
+const RangeSet& case_apart() {
+  static const RangeSet set = [] {
+    RangeSet out = kCaseAlone;
+    for (std::u16string_view group : kCaseGroups) {
+      for (char16_t unit : group) out.push_back({unit, unit});
+    }
+    return normalised(out);
+  }();
+  return set;
+}
+
+// The units equal to `unit`, one of case_apart(), when case is ignored.
+RangeSet case_group(char32_t unit) {
+  for (std::u16string_view group : kCaseGroups) {
+    if (group.find(static_cast<char16_t>(unit)) != group.npos) {
+      RangeSet out;
+      for (char16_t member : group) out.push_back({member, member});
+      return normalised(out);
+    }
+  }
+  return {{unit, unit}};
+}
+
+// The units of case_apart() equal to some unit of `set` when case is
+// ignored.
+RangeSet case_partners(const RangeSet& set) {
+  RangeSet out;
+  for (const Range& r : intersection(set, case_apart())) {
+    for (char32_t unit = r.first; unit <= r.second; ++unit) {
+      const RangeSet group = case_group(unit);
+      out.insert(out.end(), group.begin(), group.end());
+    }
+  }
+  return normalised(out);
 }
 
 std::string hex_escape(char32_t c) {
@@ -176,13 +261,16 @@ class Translator {
   bool disjunction(int depth, bool& nullable) {
     if (depth > kMaxNesting) return false;
     if (!alternative(depth, nullable)) return false;
+    bool alternatives = false;
     while (!at_end() && peek() == '|') {
       ++i_;
       emit("|");
+      alternatives = true;
       bool other;
       if (!alternative(depth, other)) return false;
       nullable = nullable || other;
     }
+    if (alternatives && nullable) out_.nullable_alternative = true;
     return true;
   }
 
@@ -209,9 +297,9 @@ class Translator {
       word_boundary(p_[i_ - 1] == 'b');
       return !quantifier_follows();
     }
-    const int captures_before = captures_;
+    const std::size_t atom_start = out_.backtracking.size();
     if (!atom(depth, nullable)) return false;
-    return quantifier(nullable, captures_ > captures_before);
+    return quantifier(nullable, atom_start);
   }
 
   void anchor(bool start) {
@@ -279,11 +367,13 @@ class Translator {
     return read_braces(length, min, max, bounded);
   }
 
-  // Reads the quantifier after an atom, if any. An unbounded repeat of an
-  // atom that can match the empty text and holds a capturing group has no
-  // automaton form: the engines differ in what such a group keeps from the
-  // last, empty, iteration.
-  bool quantifier(bool& nullable, bool holds_capture) {
+  // Reads the quantifier after an atom, if any; the atom's backtracking form
+  // begins at `atom_start`. An unbounded repeat of an atom that can match
+  // the empty text has no automaton form: each engine ends such a loop by a
+  // rule of its own (PCRE2 after an iteration that matched empty, RE2 when
+  // a thread comes back to the loop at the same position), and the groups
+  // and even the end of the match then differ.
+  bool quantifier(bool& nullable, std::size_t atom_start) {
     if (at_end()) return true;
     char16_t c = peek();
     std::string text;
@@ -313,8 +403,18 @@ class Translator {
       ++i_;
       text += "?";
     }
-    if (unbounded && nullable && holds_capture) automaton_ok_ = false;
+    if (unbounded && nullable) automaton_ok_ = false;
     if (min == 0) nullable = true;
+    if (!unbounded && min == 0 && text.rfind("{0}", 0) == 0) {
+      // Repeated zero times, the atom matches the empty text and its groups
+      // take no part. PCRE2 copies "{0}" through but may still count an
+      // anchor inside it as anchoring the whole pattern, so the atom is
+      // kept (for its groups) where it can never be entered.
+      out_.backtracking.insert(atom_start, u"(?:(?!)");
+      out_.backtracking.append(u")?");
+      out_.automaton->append(text);
+      return true;
+    }
     emit(text);
     return true;
   }
@@ -378,6 +478,13 @@ class Translator {
   }
 
   void emit_literal(char32_t c) {
+    if (options_.ignore_case && !intersection({{c, c}}, case_apart()).empty()) {
+      // Written out with the units the pattern language counts as equal.
+      const RangeSet group = case_group(c);
+      emit("(?-i:" + class_text(group, false, false) + ")",
+           "(?-i:" + class_text(group, false, true) + ")");
+      return;
+    }
     std::string automaton = literal_text(automaton_code_point(c));
     emit(literal_text(c), automaton);
   }
@@ -404,7 +511,19 @@ class Translator {
       }
       return negated ? "[\\x{0}-\\x{ffff}]" : "(?!)";
     }
-    if (for_automaton) ranges = automaton_ranges(ranges);
+    if (for_automaton) {
+      ranges = automaton_ranges(ranges);
+      // RE2 reads a class of exactly one ASCII letter in both cases as that
+      // letter with case folded, and folds it by Unicode once it merges it
+      // with a neighbouring alternative ("[Kk]|x" then matches the Kelvin
+      // sign). A code point that no subject holds keeps it a class.
+      if (ranges.size() == 2 && ranges[0].first == ranges[0].second &&
+          ranges[1].first == ranges[1].second &&
+          ranges[0].first + 0x20 == ranges[1].first &&
+          is_letter(static_cast<char16_t>(ranges[0].first))) {
+        ranges.push_back({kNeverInSubject, kNeverInSubject});
+      }
+    }
     return std::string("[") + (negated ? "^" : "") + range_list(ranges) + "]";
   }
 
@@ -580,8 +699,31 @@ class Translator {
       set.insert(set.end(), first.set.begin(), first.set.end());
     }
     ++i_;  // the closing bracket
+    if (options_.ignore_case && !intersection(set, case_apart()).empty()) {
+      emit_folded_class(set, negated);
+      return true;
+    }
     emit(class_text(set, negated, false), class_text(set, negated, true));
     return true;
+  }
+
+  // A class under IgnoreCase whose units include some of case_apart(): the
+  // engines fold the rest of it, and those units, with their partners in
+  // the pattern language, go in a part of their own that is not folded.
+  // A negated class leaves every unit of case_apart() to that part.
+  void emit_folded_class(const RangeSet& set, bool negated) {
+    const RangeSet folded = difference(set, case_apart());
+    const RangeSet partners = case_partners(set);
+    const RangeSet engines = negated ? united(folded, case_apart()) : folded;
+    const RangeSet apart =
+        negated ? difference(case_apart(), partners) : partners;
+    std::string back = "(?:" + class_text(engines, negated, false);
+    std::string automaton = "(?:" + class_text(engines, negated, true);
+    if (!apart.empty()) {
+      back += "|(?-i:" + class_text(apart, false, false) + ")";
+      automaton += "|(?-i:" + class_text(apart, false, true) + ")";
+    }
+    emit(back + ")", automaton + ")");
   }
 
   std::u16string_view p_;
@@ -589,7 +731,7 @@ class Translator {
   size_t i_ = 0;
   bool automaton_ok_ = true;
   int captures_ = 0;  // capturing groups read so far
-  TranslatedPattern out_{u"", std::string(), false, 0};
+  TranslatedPattern out_{u"", std::string(), false, false, 0};
 };
 
 }  // namespace
@@ -599,8 +741,10 @@ std::optional<TranslatedPattern> translate_pattern(
   return Translator(pattern, options).run();
 }
 
-unsigned backtracking_options(const ExpressionOptions& options) {
+unsigned backtracking_options(const ExpressionOptions& options,
+                              const TranslatedPattern& pattern) {
   unsigned flags = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
+  if (pattern.nullable_alternative) flags |= PCRE2_NO_START_OPTIMIZE;
   // Case folding by Unicode simple case folding, as the automaton does; in
   // 16-bit mode without UCP PCRE2 folds only ASCII.
   if (options.ignore_case) flags |= PCRE2_CASELESS | PCRE2_UCP;
