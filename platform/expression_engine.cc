@@ -20,17 +20,21 @@ using Clock = std::chrono::steady_clock;
 // JIT stack: grows on demand up to a maximum. A search that needs more has
 // reached the JIT's depth limit: with RE2 to move to, the run moves there;
 // without, the search is redone by the interpreter, whose frames live on the
-// heap. In caseless mode a repeat such as "(.*?)" or "\s+" keeps about 8
+// heap. Without RE2 the maximum is large, since a linear search over a long
+// line may need that much: it is only reserved address space, and pages are
+// touched as the stack reaches them. In caseless mode a repeat such as "(.*?)" or "\s+" keeps about 8
 // bytes of stack for each unit it has passed, so an ordinary search needs a
 // few kilobytes and one over a long stretch fills the stack. With RE2 to
 // move to, the maximum is smaller: a search that long is already hostile,
 // and every kilobyte the JIT fills before it gives up is touched for the
 // first time, which costs as much as the JIT's own steps there.
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
-constexpr PCRE2_SIZE kJitStackMax = 1024 * 1024;
+constexpr PCRE2_SIZE kJitStackMax = 256 << 20;
 constexpr PCRE2_SIZE kJitStackMaxBeforeAutomaton = 256 * 1024;
-// Heap the interpreter may use for one search, in KiB.
+// Heap the interpreter may use for one search, in KiB; a search without RE2
+// to move to may raise it up to the maximum.
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
+constexpr std::uint32_t kHeapLimitMaxKib = 1024 * 1024;
 // Memory RE2 may use for its automata.
 constexpr std::int64_t kAutomatonMemory = 64 << 20;
 
@@ -157,6 +161,10 @@ constexpr std::size_t kStartWindow = 256;
 // third of the last one.
 constexpr std::uint64_t kFirstStepLimit = 256;
 constexpr std::uint64_t kStepGrowth = 4;
+// Without RE2 to move to, a call that reaches the run's limits is redone
+// with limits this many times larger, for as long as the search stays
+// within its time; the last call may take about as long as all before it.
+constexpr std::uint64_t kLongSearchGrowth = 2;
 
 enum class Outcome { kFound, kNone, kLimit, kBudget, kError };
 
@@ -190,30 +198,34 @@ namespace {
 // Per-run state of the backtracking engine.
 class BacktrackingSearch {
  public:
-  // `interpreter_on_stack_limit`: redo a search that runs out of JIT stack
-  // on the interpreter rather than report the limit.
-  BacktrackingSearch(const pcre2_code* code, bool jit,
-                     bool interpreter_on_stack_limit,
+  // `no_automaton`: the run has no RE2 to move to. A search then reports a
+  // limit only after it has backtracked for settings.give_up_seconds:
+  // before that, a call that reaches the run's step, depth or heap limit is
+  // redone with larger ones, and one that runs out of JIT stack is redone on
+  // the interpreter.
+  BacktrackingSearch(const pcre2_code* code, bool jit, bool no_automaton,
                      const RunSettings& settings)
       : code_(code),
         jit_(jit && settings.use_jit),
-        interpreter_on_stack_limit_(interpreter_on_stack_limit),
+        no_automaton_(no_automaton),
+        give_up_seconds_(settings.give_up_seconds),
         match_limit_(settings.match_limit),
+        depth_limit_(settings.depth_limit),
         data_(pcre2_match_data_create_from_pattern(code, nullptr)),
         context_(pcre2_match_context_create(nullptr)) {
-    pcre2_set_depth_limit(context_.get(), settings.depth_limit);
-    pcre2_set_heap_limit(context_.get(), kHeapLimitKib);
     if (jit_) {
       stack_.reset(pcre2_jit_stack_create(
           kJitStackStart,
-          interpreter_on_stack_limit ? kJitStackMax
-                                     : kJitStackMaxBeforeAutomaton,
+          no_automaton ? kJitStackMax : kJitStackMaxBeforeAutomaton,
           nullptr));
       pcre2_jit_stack_assign(context_.get(), nullptr, stack_.get());
     }
   }
 
   bool ready() const { return data_ && context_; }
+
+  // Seconds since the current search began.
+  double seconds_in_search() const { return seconds_since(search_begin_); }
 
   // One search from `start`, in windows of start positions; between windows
   // `over_budget` may stop it. A match's whole span and its `group_count`
@@ -223,6 +235,7 @@ class BacktrackingSearch {
   Outcome search(std::u16string_view subject, std::size_t start,
                  int group_count, MatchSpan* out, RunReport& report,
                  OverBudget over_budget) {
+    search_begin_ = Clock::now();
     int rc;
     while (true) {
       std::size_t window_end = std::min(start + kStartWindow, subject.size());
@@ -262,22 +275,56 @@ class BacktrackingSearch {
     // the whole call.
     const std::uint64_t positions = window_end - start + 1;
     std::uint64_t limit = std::min(kFirstStepLimit, match_limit_);
+    std::uint64_t top = match_limit_;
+    std::uint64_t depth = depth_limit_;
+    std::uint64_t heap = kHeapLimitKib;
+    pcre2_set_depth_limit(context_.get(), static_cast<std::uint32_t>(depth));
+    pcre2_set_heap_limit(context_.get(), static_cast<std::uint32_t>(heap));
     bool jit = jit_;
     while (true) {
       pcre2_set_match_limit(context_.get(), static_cast<std::uint32_t>(limit));
       const int rc = match_once(subject, start, jit ? 0 : PCRE2_NO_JIT);
-      report.backtracking_steps += jit ? limit : limit * positions;
-      if (rc == PCRE2_ERROR_JIT_STACKLIMIT && interpreter_on_stack_limit_) {
+      report.backtracking_steps = saturating_add(
+          report.backtracking_steps,
+          jit ? limit : saturating_multiply(limit, positions));
+      if (rc == PCRE2_ERROR_JIT_STACKLIMIT && no_automaton_) {
         // The same call again on the interpreter, and the rest of this
         // window's calls there too.
         ++report.interpreter_retries;
         jit = false;
         continue;
       }
-      if (rc != PCRE2_ERROR_MATCHLIMIT || limit >= match_limit_) return rc;
-      limit = std::min(limit * kStepGrowth, match_limit_);
+      if (rc == PCRE2_ERROR_MATCHLIMIT && limit < top) {
+        limit = std::min(limit * kStepGrowth, top);
+        continue;
+      }
+      const bool limit_reached = rc == PCRE2_ERROR_MATCHLIMIT ||
+                                 rc == PCRE2_ERROR_DEPTHLIMIT ||
+                                 rc == PCRE2_ERROR_HEAPLIMIT;
+      if (!limit_reached || !no_automaton_ ||
+          seconds_in_search() > give_up_seconds_) {
+        return rc;
+      }
+      // No RE2 to finish the run: the search goes on with larger limits.
+      if (rc == PCRE2_ERROR_MATCHLIMIT) {
+        if (top >= kMaxLimit) return rc;
+        top = limit = std::min(top * kLongSearchGrowth, kMaxLimit);
+      } else if (rc == PCRE2_ERROR_DEPTHLIMIT) {
+        if (depth >= kMaxLimit) return rc;
+        depth = std::min(depth * kLongSearchGrowth, kMaxLimit);
+        pcre2_set_depth_limit(context_.get(),
+                              static_cast<std::uint32_t>(depth));
+      } else {
+        if (heap >= kHeapLimitMaxKib) return rc;
+        heap = std::min<std::uint64_t>(heap * kLongSearchGrowth,
+                                       kHeapLimitMaxKib);
+        pcre2_set_heap_limit(context_.get(), static_cast<std::uint32_t>(heap));
+      }
     }
   }
+
+  static constexpr std::uint64_t kMaxLimit =
+      std::numeric_limits<std::uint32_t>::max();
 
   int match_once(std::u16string_view subject, std::size_t start,
                  std::uint32_t options) {
@@ -288,8 +335,11 @@ class BacktrackingSearch {
 
   const pcre2_code* code_;
   bool jit_;
-  bool interpreter_on_stack_limit_;
+  bool no_automaton_;
+  double give_up_seconds_;
   std::uint64_t match_limit_;
+  std::uint64_t depth_limit_;
+  Clock::time_point search_begin_;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
   std::unique_ptr<pcre2_match_context, ContextDeleter> context_;
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack_;
@@ -466,15 +516,17 @@ RunResult Expression::run(std::u16string_view subject,
       !move_to_automaton(SwitchReason::kFromStart)) {
     return finish(false);
   }
-  // With RE2 to move to, the budget is work; without, time, since the run
-  // then fails rather than change engines.
+  // With RE2 to move to, the budget is the run's work; without, each
+  // search's time, since the run then fails rather than change engines, and
+  // a run that is long only because its subject is long or its matches many
+  // must not fail.
   const std::uint64_t step_budget =
       saturating_add(saturating_multiply(settings.switch_steps_per_unit,
                                          subject.size()),
                      settings.switch_steps_base);
   auto over_budget = [&]() {
     if (automaton_fits) return report.backtracking_steps > step_budget;
-    return seconds_since(run_begin) > settings.give_up_seconds;
+    return backtracking.seconds_in_search() > settings.give_up_seconds;
   };
 
   std::size_t start = 0;

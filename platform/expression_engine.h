@@ -4,8 +4,10 @@
 // backtracking search reaches one of its limits (steps, depth, or the JIT's
 // stack) or the run its work budget. For every pattern that has an
 // automaton form (see TranslatedPattern) both engines give the same matches
-// and the same groups, so the switch changes only the time a run takes; a
-// pattern without one fails the run when the limit is reached.
+// and the same groups, so the switch changes only the time a run takes. A
+// run without RE2 to move to (no automaton form, or multi-line anchors on a
+// subject with CR) raises a search's limits as it reaches them, and fails
+// only when one search has backtracked for RunSettings::give_up_seconds.
 //
 // Subjects are UTF-16; every index is a count of UTF-16 units, one
 // character each.
@@ -68,8 +70,10 @@ inline constexpr std::uint32_t kDefaultDepthLimit = 20000;
 // ordinary page uses about one step per unit.
 inline constexpr std::uint64_t kDefaultSwitchStepsPerUnit = 8;
 inline constexpr std::uint64_t kDefaultSwitchStepsBase = 4u << 20;
-// For a pattern RE2 cannot run: the backtracking time after which the run
-// fails rather than freeze its caller.
+// For a run RE2 cannot take over: the backtracking time of one search after
+// which the run fails rather than freeze its caller. Each search has its
+// own, so a run that is long only because its subject is long or its
+// matches are many never fails; one whose search has truly run away does.
 inline constexpr double kDefaultGiveUpSeconds = 5.0;
 
 struct RunSettings {
@@ -112,8 +116,8 @@ struct RunResult {
   RunResult(const RunResult&) = delete;
   RunResult& operator=(const RunResult&) = delete;
 
-  // False when the run failed: the limit was reached on a pattern RE2 cannot
-  // run, or an engine reported an error. `matches` is then empty.
+  // False when the run failed: a search without RE2 to move to backtracked
+  // past its time, or an engine reported an error. `matches` is then empty.
   bool ok = false;
   std::vector<ExpressionMatch> matches;
   RunReport report;
