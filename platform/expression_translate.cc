@@ -37,25 +37,30 @@ const RangeSet kLineBreakSet = {{'\n', '\n'}, {'\r', '\r'}};
 // when their upper-case forms are (a unit whose upper case is not one unit,
 // or is ASCII while the unit is not, stands for itself). Both engines fold
 // by Unicode case folding instead, which agrees with that everywhere except
-// on the units below: folding joins each group listed here with the other
-// groups of its line (k, K and the Kelvin sign; s, S and long s; ...), the
-// pattern language keeps them apart. These units are always written out
-// with their own group and kept apart from the engines' folding.
-const std::u16string_view kCaseGroups[] = {
-    u"Kk", u"\u212A",              // Kelvin sign
-    u"Ss", u"\u017F",              // long s
-    u"\u00C5\u00E5", u"\u212B",    // Angstrom sign
-    u"\u00DF", u"\u1E9E",          // sharp s, capital sharp s
-    u"\u0398\u03B8\u03D1", u"\u03F4",  // theta and its symbols
-    u"\u03A9\u03C9", u"\u2126",    // Ohm sign
+// on the units below: each line is a set the engines fold into one, which
+// the pattern language splits in two (k and K, but not the Kelvin sign; s
+// and S, but not long s; ...).
+struct CaseSplit {
+  std::u16string_view first, second;
 };
-// Units that stand for themselves alone where the engines fold them with
-// another unit of this list: Greek letters with a subscript iota and their
-// title-case forms.
-const RangeSet kCaseAlone = {{0x1F80, 0x1FAF}, {0x1FB3, 0x1FB3},
-                             {0x1FBC, 0x1FBC}, {0x1FC3, 0x1FC3},
-                             {0x1FCC, 0x1FCC}, {0x1FF3, 0x1FF3},
-                             {0x1FFC, 0x1FFC}};
+const CaseSplit kCaseSplits[] = {
+    {u"Kk", u"\u212A"},                  // Kelvin sign
+    {u"Ss", u"\u017F"},                  // long s
+    {u"\u00C5\u00E5", u"\u212B"},        // Angstrom sign
+    {u"\u00DF", u"\u1E9E"},              // sharp s, capital sharp s
+    {u"\u0398\u03B8\u03D1", u"\u03F4"},  // theta and its symbols
+    {u"\u03A9\u03C9", u"\u2126"},        // Ohm sign
+    // Greek letters with a subscript iota, and their title-case forms.
+    {u"\u1F80", u"\u1F88"}, {u"\u1F81", u"\u1F89"}, {u"\u1F82", u"\u1F8A"},
+    {u"\u1F83", u"\u1F8B"}, {u"\u1F84", u"\u1F8C"}, {u"\u1F85", u"\u1F8D"},
+    {u"\u1F86", u"\u1F8E"}, {u"\u1F87", u"\u1F8F"}, {u"\u1F90", u"\u1F98"},
+    {u"\u1F91", u"\u1F99"}, {u"\u1F92", u"\u1F9A"}, {u"\u1F93", u"\u1F9B"},
+    {u"\u1F94", u"\u1F9C"}, {u"\u1F95", u"\u1F9D"}, {u"\u1F96", u"\u1F9E"},
+    {u"\u1F97", u"\u1F9F"}, {u"\u1FA0", u"\u1FA8"}, {u"\u1FA1", u"\u1FA9"},
+    {u"\u1FA2", u"\u1FAA"}, {u"\u1FA3", u"\u1FAB"}, {u"\u1FA4", u"\u1FAC"},
+    {u"\u1FA5", u"\u1FAD"}, {u"\u1FA6", u"\u1FAE"}, {u"\u1FA7", u"\u1FAF"},
+    {u"\u1FB3", u"\u1FBC"}, {u"\u1FC3", u"\u1FCC"}, {u"\u1FF3", u"\u1FFC"},
+};
 
 RangeSet normalised(RangeSet set) {
   std::sort(set.begin(), set.end());
@@ -102,41 +107,36 @@ RangeSet united(RangeSet a, const RangeSet& b) {
   return normalised(a);
 }
 
-// Every unit that kCaseGroups or kCaseAlone names.
-const RangeSet& case_apart() {
-  static const RangeSet set = [] {
-    RangeSet out = kCaseAlone;
-    for (std::u16string_view group : kCaseGroups) {
-      for (char16_t unit : group) out.push_back({unit, unit});
-    }
-    return normalised(out);
-  }();
-  return set;
-}
-
-// The units equal to `unit`, one of case_apart(), when case is ignored.
-RangeSet case_group(char32_t unit) {
-  for (std::u16string_view group : kCaseGroups) {
-    if (group.find(static_cast<char16_t>(unit)) != group.npos) {
-      RangeSet out;
-      for (char16_t member : group) out.push_back({member, member});
-      return normalised(out);
-    }
-  }
-  return {{unit, unit}};
-}
-
-// The units of case_apart() equal to some unit of `set` when case is
-// ignored.
-RangeSet case_partners(const RangeSet& set) {
+RangeSet units_of(std::u16string_view units) {
   RangeSet out;
-  for (const Range& r : intersection(set, case_apart())) {
-    for (char32_t unit = r.first; unit <= r.second; ++unit) {
-      const RangeSet group = case_group(unit);
-      out.insert(out.end(), group.begin(), group.end());
-    }
-  }
+  for (char16_t unit : units) out.push_back({unit, unit});
   return normalised(out);
+}
+
+bool meets(const RangeSet& a, const RangeSet& b) {
+  return !intersection(a, b).empty();
+}
+
+// How `set` meets the splits of kCaseSplits under IgnoreCase. `one_sided`:
+// the units of every split that `set` meets on one side only, where the
+// engines' folding and the pattern language differ; `equal`: those of them
+// the pattern language counts as equal to a unit of `set`. Where `set`
+// meets both sides of a split, or neither, the engines are right.
+struct CaseSides {
+  RangeSet one_sided, equal;
+};
+
+CaseSides case_sides(const RangeSet& set) {
+  CaseSides out;
+  for (const CaseSplit& split : kCaseSplits) {
+    const RangeSet first = units_of(split.first);
+    const RangeSet second = units_of(split.second);
+    const bool meets_first = meets(set, first);
+    if (meets_first == meets(set, second)) continue;
+    out.one_sided = united(united(out.one_sided, first), second);
+    out.equal = united(out.equal, meets_first ? first : second);
+  }
+  return out;
 }
 
 std::string hex_escape(char32_t c) {
@@ -478,12 +478,14 @@ class Translator {
   }
 
   void emit_literal(char32_t c) {
-    if (options_.ignore_case && !intersection({{c, c}}, case_apart()).empty()) {
-      // Written out with the units the pattern language counts as equal.
-      const RangeSet group = case_group(c);
-      emit("(?-i:" + class_text(group, false, false) + ")",
-           "(?-i:" + class_text(group, false, true) + ")");
-      return;
+    if (options_.ignore_case) {
+      const CaseSides sides = case_sides({{c, c}});
+      if (!sides.equal.empty()) {
+        // Written out with the units the pattern language counts as equal.
+        emit("(?-i:" + class_text(sides.equal, false, false) + ")",
+             "(?-i:" + class_text(sides.equal, false, true) + ")");
+        return;
+      }
     }
     std::string automaton = literal_text(automaton_code_point(c));
     emit(literal_text(c), automaton);
@@ -699,24 +701,33 @@ class Translator {
       set.insert(set.end(), first.set.begin(), first.set.end());
     }
     ++i_;  // the closing bracket
-    if (options_.ignore_case && !intersection(set, case_apart()).empty()) {
-      emit_folded_class(set, negated);
-      return true;
+    if (options_.ignore_case) {
+      const CaseSides sides = case_sides(set);
+      if (!sides.one_sided.empty()) {
+        emit_folded_class(set, negated, sides);
+        return true;
+      }
     }
     emit(class_text(set, negated, false), class_text(set, negated, true));
     return true;
   }
 
-  // A class under IgnoreCase whose units include some of case_apart(): the
-  // engines fold the rest of it, and those units, with their partners in
-  // the pattern language, go in a part of their own that is not folded.
-  // A negated class leaves every unit of case_apart() to that part.
-  void emit_folded_class(const RangeSet& set, bool negated) {
-    const RangeSet folded = difference(set, case_apart());
-    const RangeSet partners = case_partners(set);
-    const RangeSet engines = negated ? united(folded, case_apart()) : folded;
+  // A class under IgnoreCase that meets some of kCaseSplits on one side
+  // only: the engines fold the rest of it, and the units of those splits go
+  // in a part of their own that is not folded, the pattern language's
+  // partners of the class's units (of a negated class, the others).
+  void emit_folded_class(const RangeSet& set, bool negated,
+                         const CaseSides& sides) {
+    const RangeSet folded = difference(set, sides.one_sided);
+    const RangeSet engines =
+        negated ? united(folded, sides.one_sided) : folded;
     const RangeSet apart =
-        negated ? difference(case_apart(), partners) : partners;
+        negated ? difference(sides.one_sided, sides.equal) : sides.equal;
+    if (!negated && engines.empty()) {
+      emit("(?-i:" + class_text(apart, false, false) + ")",
+           "(?-i:" + class_text(apart, false, true) + ")");
+      return;
+    }
     std::string back = "(?:" + class_text(engines, negated, false);
     std::string automaton = "(?:" + class_text(engines, negated, true);
     if (!apart.empty()) {

@@ -46,6 +46,18 @@ TEST(ExpressionTranslate, PatternsAndTheirForms) {
       // RE2 would fold an ASCII pair once it merges it with a neighbour.
       {u"[Kk]|x", g, u"[\\x{4b}\\x{6b}]|x", "[\\x{4b}\\x{6b}\\x{10ffff}]|x", 0},
       {u"[a-c]", gi, u"[\\x{61}-\\x{63}]", "[\\x{61}-\\x{63}]", 0},
+      // A class that holds both sides of every split it meets is folded
+      // right by the engines, and stays one class.
+      {u"[\\s\\S]", gi, u"[\\x{0}-\\x{ffff}]",
+       "[\\x{0}-\\x{d7ff}\\x{100000}-\\x{1007ff}\\x{e000}-\\x{ffff}]", 0},
+      {u"[k\\u212a]", gi, u"[\\x{6b}\\x{212a}]", "[\\x{6b}\\x{212a}]", 0},
+      {u"[\\W]", gi,
+       u"(?:[\\x{0}-\\x{2f}\\x{3a}-\\x{40}\\x{5b}-\\x{5e}\\x{60}\\x{7b}-\\x{17e}"
+       u"\\x{180}-\\x{2129}\\x{212b}-\\x{ffff}]|(?-i:[\\x{17f}\\x{212a}]))",
+       "(?:[\\x{0}-\\x{2f}\\x{3a}-\\x{40}\\x{5b}-\\x{5e}\\x{60}\\x{7b}-\\x{17e}"
+       "\\x{180}-\\x{2129}\\x{212b}-\\x{d7ff}\\x{100000}-\\x{1007ff}"
+       "\\x{e000}-\\x{ffff}]|(?-i:[\\x{17f}\\x{212a}]))",
+       0},
       {u"[r-t]", gi, u"(?:[\\x{72}\\x{74}]|(?-i:[\\x{53}\\x{73}]))",
        "(?:[\\x{72}\\x{74}]|(?-i:[\\x{53}\\x{73}\\x{10ffff}]))", 0},
   };
