@@ -224,7 +224,7 @@ class BacktrackingSearch {
 
   bool ready() const { return data_ && context_; }
 
-  // Seconds since the current search began.
+  // Seconds since the current search began; for a run without RE2 only.
   double seconds_in_search() const { return seconds_since(search_begin_); }
 
   // One search from `start`, in windows of start positions; between windows
@@ -235,7 +235,9 @@ class BacktrackingSearch {
   Outcome search(std::u16string_view subject, std::size_t start,
                  int group_count, MatchSpan* out, RunReport& report,
                  OverBudget over_budget) {
-    search_begin_ = Clock::now();
+    // Only a search without RE2 to move to is timed: a clock read costs as
+    // much as a tenth of an ordinary search.
+    if (no_automaton_) search_begin_ = Clock::now();
     int rc;
     while (true) {
       std::size_t window_end = std::min(start + kStartWindow, subject.size());
