@@ -487,35 +487,53 @@ RunResult Expression::run(std::u16string_view subject,
   BacktrackingSearch backtracking(impl_->code.get(), impl_->jit,
                                   !automaton_fits, settings);
   if (!backtracking.ready()) return result;
-  // Each engine's part is timed as a whole, not search by search.
+  // Each engine's part is timed by stretches of searches on it, not search
+  // by search.
   const Clock::time_point run_begin = Clock::now();
-  Clock::time_point automaton_begin;
+  Clock::time_point stretch_begin = run_begin;
   std::optional<AutomatonSubject> automaton_subject;
-  auto move_to_automaton = [&](SwitchReason reason) {
+  bool on_automaton = false;      // the next search runs on RE2
+  bool automaton_for_good = false;  // and so do all after it
+  auto close_stretch = [&]() {
+    const Clock::time_point now = Clock::now();
+    const double seconds =
+        std::chrono::duration<double>(now - stretch_begin).count();
+    (on_automaton ? report.automaton_seconds : report.backtracking_seconds) +=
+        seconds;
+    stretch_begin = now;
+  };
+  // Moves the next search to RE2, and every search after it when
+  // `for_good`; false when RE2 cannot take this run.
+  auto move_to_automaton = [&](SwitchReason reason, bool for_good) {
     if (!automaton_fits) return false;
-    automaton_begin = Clock::now();
-    report.backtracking_seconds =
-        std::chrono::duration<double>(automaton_begin - run_begin).count();
-    automaton_subject.emplace(subject);
+    automaton_for_good = automaton_for_good || for_good;
+    if (on_automaton) return true;
+    close_stretch();
+    on_automaton = true;
+    if (!automaton_subject) automaton_subject.emplace(subject);
     report.final_engine = EngineKind::kAutomaton;
-    report.switched = reason != SwitchReason::kFromStart;
-    report.reason = reason;
-    report.matches_before_switch = static_cast<int>(found);
+    if (report.reason == SwitchReason::kNone) {
+      report.switched = reason != SwitchReason::kFromStart;
+      report.reason = reason;
+      report.matches_before_switch = static_cast<int>(found);
+    }
     return true;
+  };
+  auto back_to_backtracking = [&]() {
+    close_stretch();
+    on_automaton = false;
+    report.final_engine = EngineKind::kBacktracking;
+    ++report.returns_to_backtracking;
   };
   auto finish = [&](bool ok) {
     result.ok = ok;
     spans.resize(ok ? found * width : 0);
     if (ok) list_matches(spans, found, groups, result.matches);
-    if (automaton_subject) {
-      report.automaton_seconds = seconds_since(automaton_begin);
-    } else {
-      report.backtracking_seconds = seconds_since(run_begin);
-    }
+    close_stretch();
     return std::move(result);
   };
   if (settings.automaton_from_start &&
-      !move_to_automaton(SwitchReason::kFromStart)) {
+      !move_to_automaton(SwitchReason::kFromStart, true)) {
     return finish(false);
   }
   // With RE2 to move to, the budget is the run's work; without, each
@@ -538,24 +556,33 @@ RunResult Expression::run(std::u16string_view subject,
     spans.resize((found + 1) * width);
     MatchSpan* const match = spans.data() + found * width;
     Outcome outcome;
-    if (automaton_subject) {
+    if (on_automaton) {
       ++report.automaton_searches;
       outcome = search_automaton(*impl_->automaton, *automaton_subject, start,
                                  groups, match);
+      // A search moved to RE2 because it alone reached the limit: the
+      // searches after it go back to PCRE2 while the run's budget lasts.
+      if (outcome == Outcome::kFound && !automaton_for_good) {
+        back_to_backtracking();
+      }
     } else {
       ++report.backtracking_searches;
       outcome = backtracking.search(subject, start, groups, match, report,
                                     over_budget);
       if (outcome == Outcome::kFound && over_budget()) {
         // The match stands; the searches after it run on RE2.
-        if (move_to_automaton(SwitchReason::kWorkBudget)) {
+        const bool first = report.reason == SwitchReason::kNone;
+        if (move_to_automaton(SwitchReason::kWorkBudget, true) && first) {
           report.matches_before_switch += 1;
         }
       } else if (outcome == Outcome::kLimit || outcome == Outcome::kBudget) {
+        // The run's budget spent, the rest of the run goes to RE2; one
+        // search at its limit, only that search.
+        const bool spent = outcome == Outcome::kBudget || over_budget();
         SwitchReason reason = outcome == Outcome::kLimit
                                   ? SwitchReason::kMatchLimit
                                   : SwitchReason::kWorkBudget;
-        if (!move_to_automaton(reason)) {
+        if (!move_to_automaton(reason, spent)) {
           return finish(false);  // no linear engine to finish the run
         }
         continue;  // the same search again, on RE2
@@ -563,9 +590,9 @@ RunResult Expression::run(std::u16string_view subject,
     }
     if (outcome != Outcome::kFound) return finish(outcome == Outcome::kNone);
     ++found;
-    if (!automaton_subject &&
+    if (!on_automaton &&
         found == static_cast<std::size_t>(settings.automaton_after_matches)) {
-      move_to_automaton(SwitchReason::kAfterMatches);
+      move_to_automaton(SwitchReason::kAfterMatches, true);
     }
     const MatchSpan whole = match[0];
     if (!impl_->options.global) break;

@@ -1,8 +1,9 @@
 // The engine behind the expression object. A pattern is compiled once for
 // two engines: PCRE2 (JIT where available) is the fast path, and RE2, whose
-// automata take time linear in the subject, takes over a run as soon as one
-// backtracking search reaches one of its limits (steps, depth, or the JIT's
-// stack) or the run its work budget. For every pattern that has an
+// automata take time linear in the subject, finishes every search that
+// reaches one of PCRE2's limits (steps, depth, or the JIT's stack); the
+// searches after it go back to PCRE2 until the run has spent its work
+// budget there, and then the rest of the run stays on RE2. For every pattern that has an
 // automaton form (see TranslatedPattern) both engines give the same matches
 // and the same groups, so the switch changes only the time a run takes. A
 // run without RE2 to move to (no automaton form, or multi-line anchors on a
@@ -96,6 +97,9 @@ struct RunReport {
   bool switched = false;  // a search reached the limit or the work budget
   SwitchReason reason = SwitchReason::kNone;
   int matches_before_switch = -1;  // matches found on PCRE2 before that
+  // Times the run went back to PCRE2 after a search that reached the limit
+  // there was finished on RE2.
+  int returns_to_backtracking = 0;
   int backtracking_searches = 0;
   int automaton_searches = 0;
   // Searches redone on the interpreter after the JIT stack ran out; only a

@@ -408,6 +408,46 @@ TEST(ExpressionEngine, SearchThatFillsTheJitStack) {
   }
 }
 
+// A hostile stretch first and ordinary entries after it: the search that
+// reaches the limit in the stretch is finished on RE2, and the searches
+// after it go back to PCRE2. Near-misses between every pair of entries
+// make each search longer. Either way the matches are those of a run on
+// RE2 alone.
+TEST(ExpressionEngine, RunGoesBackToTheFastPathAfterAHostileStretch) {
+  std::u16string one_line;
+  while (one_line.size() < 200000) one_line += u"value=\"a\"x";
+  std::u16string entries;
+  for (int i = 0; i < 3000; ++i) entries += entry(i);
+  std::u16string interleaved;
+  for (int i = 0; i < 3000; ++i) {
+    interleaved += entry(i) + u"value=\"x\" name column3 nowrap\">x</div>\r\n";
+  }
+  struct Case {
+    const char* name;
+    std::u16string page;
+    bool back_on_fast_path;  // a search reaches the limit; the run ends on PCRE2
+  };
+  const std::vector<Case> cases = {
+      {"stretch then entries", one_line + u"\r\n" + entries, true},
+      {"entries, stretch, entries", entries + one_line + u"\r\n" + entries,
+       true},
+      {"near-misses between entries", interleaved, false},
+  };
+  auto e = Expression::compile(kPlaylistPattern, defaults());
+  RunSettings on_automaton;
+  on_automaton.automaton_from_start = true;
+  for (const Case& c : cases) {
+    RunResult r = e->run(c.page);
+    ASSERT_TRUE(r.ok) << c.name;
+    EXPECT_EQ(spans(r), spans(e->run(c.page, on_automaton))) << c.name;
+    if (c.back_on_fast_path) {
+      EXPECT_EQ(r.report.reason, SwitchReason::kMatchLimit) << c.name;
+      EXPECT_GT(r.report.returns_to_backtracking, 0) << c.name;
+      EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking) << c.name;
+    }
+  }
+}
+
 // The work budget counts steps, not seconds: the same page moves to RE2 at
 // the same match on every run, and the matches stay those of a run that
 // never moves.
