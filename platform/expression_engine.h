@@ -31,6 +31,7 @@ struct MatchSpan {
   std::int32_t start = -1;
   std::int32_t length = 0;
   bool took_part() const { return start >= 0; }
+  bool operator==(const MatchSpan&) const = default;
 };
 
 // One match. Its groups lie in the span store of the RunResult that holds

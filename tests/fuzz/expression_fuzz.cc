@@ -238,21 +238,6 @@ Case make_case(FuzzedDataProvider& data) {
   return c;
 }
 
-struct Span {
-  std::int32_t start, length;
-  bool operator==(const Span&) const = default;
-};
-
-std::vector<std::vector<Span>> spans(const RunResult& run) {
-  std::vector<std::vector<Span>> out;
-  for (const ExpressionMatch& m : run.matches) {
-    std::vector<Span> row{{m.whole.start, m.whole.length}};
-    for (const MatchSpan& g : m.groups) row.push_back({g.start, g.length});
-    out.push_back(std::move(row));
-  }
-  return out;
-}
-
 // Units outside printable ASCII as \uXXXX, for the report of a failure.
 std::string printable(const std::u16string& text) {
   std::string out;
@@ -300,7 +285,7 @@ void check(const Case& c) {
           std::u16string::npos;
   if (!expression->has_automaton()) {
     if (jit.ok && interpreted.ok && !folded_backreference) {
-      expect(spans(jit) == spans(interpreted), c,
+      expect(jit.spans == interpreted.spans, c,
                  "the JIT and the interpreter list the same matches");
     }
     return;
@@ -320,15 +305,15 @@ void check(const Case& c) {
              "every run of a pattern with an automaton form finishes");
   expect(automaton.report.final_engine == EngineKind::kAutomaton, c,
              "a run asked to start on RE2 runs there");
-  const auto expected = spans(alone);
-  expect(spans(automaton) == expected, c,
+  const std::vector<MatchSpan>& expected = alone.spans;
+  expect(automaton.spans == expected, c,
              "RE2 from the start lists what PCRE2 lists");
-  expect(spans(switched) == expected, c,
+  expect(switched.spans == expected, c,
              "a run moved to RE2 after its first match lists what PCRE2 "
              "lists");
   if (subject == c.subject) {
-    expect(jit.ok && interpreted.ok && spans(jit) == expected &&
-                   spans(interpreted) == expected,
+    expect(jit.ok && interpreted.ok && jit.spans == expected &&
+                   interpreted.spans == expected,
            c, "the JIT and the interpreter list what the run lists");
   }
 }
