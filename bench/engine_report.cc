@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   print("matches", static_cast<double>(result.matches.size()), "count");
   print("left_fast_path", report.switched, "bool");
   print("matches_before_switch", report.matches_before_switch, "count");
+  print("returns_to_backtracking", report.returns_to_backtracking, "count");
   print("backtracking_searches", report.backtracking_searches, "count");
   print("automaton_searches", report.automaton_searches, "count");
   print("backtracking_steps", static_cast<double>(report.backtracking_steps),

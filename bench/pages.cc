@@ -76,6 +76,45 @@ BenchPage hostile_bench_page(const std::string& shape, std::size_t bytes,
   return page;
 }
 
+// A hostile stretch first, then `entries` ordinary entries: the run must
+// find its way back to the fast path after the stretch. The stretch ends
+// its line, so no match joins it to an entry.
+BenchPage hostile_first_bench_page(const std::string& shape,
+                                   std::size_t bytes, int entries) {
+  BenchPage page;
+  page.name = shape + "_" + megabytes(bytes) + "_then_" +
+              std::to_string(entries);
+  page.kind = "hostile";
+  append_hostile(page.body, shape, bytes);
+  const PlaylistPage rest = numbered_playlist("then", entries);
+  page.body += "\r\n" + rest.body;
+  page.values = rest.values;
+  return page;
+}
+
+// `entries` ordinary entries with a near-miss between every pair. Each
+// near-miss's tail fails, so its value joins the next entry's tail: the
+// first entry lists its own value, every later one the near-miss's before
+// it.
+BenchPage near_miss_between_bench_page(int entries) {
+  BenchPage page;
+  page.name = "near_miss_between_" + std::to_string(entries);
+  page.kind = "hostile";
+  const PlaylistPage plain = numbered_playlist("between", entries);
+  std::string body;
+  for (int n = 0; n < entries; ++n) {
+    if (n > 0) {
+      body += near_miss_entry(n);
+      page.values.push_back("v" + std::to_string(n));
+    } else {
+      page.values.push_back(plain.values[0]);
+    }
+    body += playlist_entry(plain.values[n], "t" + std::to_string(n));
+  }
+  page.body = playlist_document(body);
+  return page;
+}
+
 std::vector<std::string> hostile_shapes() {
   return {"no_tail", "near_miss", "one_line", "open_tail", "random"};
 }
@@ -90,6 +129,8 @@ std::vector<BenchPage> all_bench_pages() {
     pages.push_back(hostile_bench_page(shape, kSmallHostile, kLeadEntries));
     pages.push_back(hostile_bench_page(shape, kLargeHostile, 0));
   }
+  pages.push_back(hostile_first_bench_page("one_line", kSmallHostile, 5000));
+  pages.push_back(near_miss_between_bench_page(20000));
   return pages;
 }
 

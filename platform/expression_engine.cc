@@ -20,17 +20,21 @@ using Clock = std::chrono::steady_clock;
 // JIT stack: grows on demand up to a maximum. A search that needs more has
 // reached the JIT's depth limit: with RE2 to move to, the run moves there;
 // without, the search is redone by the interpreter, whose frames live on the
-// heap. In caseless mode a repeat such as "(.*?)" or "\s+" keeps about 8
+// heap. Without RE2 the maximum is large, since a linear search over a long
+// line may need that much: it is only reserved address space, and pages are
+// touched as the stack reaches them. In caseless mode a repeat such as "(.*?)" or "\s+" keeps about 8
 // bytes of stack for each unit it has passed, so an ordinary search needs a
 // few kilobytes and one over a long stretch fills the stack. With RE2 to
 // move to, the maximum is smaller: a search that long is already hostile,
 // and every kilobyte the JIT fills before it gives up is touched for the
 // first time, which costs as much as the JIT's own steps there.
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
-constexpr PCRE2_SIZE kJitStackMax = 1024 * 1024;
+constexpr PCRE2_SIZE kJitStackMax = 256 << 20;
 constexpr PCRE2_SIZE kJitStackMaxBeforeAutomaton = 256 * 1024;
-// Heap the interpreter may use for one search, in KiB.
+// Heap the interpreter may use for one search, in KiB; a search without RE2
+// to move to may raise it up to the maximum.
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
+constexpr std::uint32_t kHeapLimitMaxKib = 1024 * 1024;
 // Memory RE2 may use for its automata.
 constexpr std::int64_t kAutomatonMemory = 64 << 20;
 
@@ -157,6 +161,10 @@ constexpr std::size_t kStartWindow = 256;
 // third of the last one.
 constexpr std::uint64_t kFirstStepLimit = 256;
 constexpr std::uint64_t kStepGrowth = 4;
+// Without RE2 to move to, a call that reaches the run's limits is redone
+// with limits this many times larger, for as long as the search stays
+// within its time; the last call may take about as long as all before it.
+constexpr std::uint64_t kLongSearchGrowth = 2;
 
 enum class Outcome { kFound, kNone, kLimit, kBudget, kError };
 
@@ -190,30 +198,34 @@ namespace {
 // Per-run state of the backtracking engine.
 class BacktrackingSearch {
  public:
-  // `interpreter_on_stack_limit`: redo a search that runs out of JIT stack
-  // on the interpreter rather than report the limit.
-  BacktrackingSearch(const pcre2_code* code, bool jit,
-                     bool interpreter_on_stack_limit,
+  // `no_automaton`: the run has no RE2 to move to. A search then reports a
+  // limit only after it has backtracked for settings.give_up_seconds:
+  // before that, a call that reaches the run's step, depth or heap limit is
+  // redone with larger ones, and one that runs out of JIT stack is redone on
+  // the interpreter.
+  BacktrackingSearch(const pcre2_code* code, bool jit, bool no_automaton,
                      const RunSettings& settings)
       : code_(code),
         jit_(jit && settings.use_jit),
-        interpreter_on_stack_limit_(interpreter_on_stack_limit),
+        no_automaton_(no_automaton),
+        give_up_seconds_(settings.give_up_seconds),
         match_limit_(settings.match_limit),
+        depth_limit_(settings.depth_limit),
         data_(pcre2_match_data_create_from_pattern(code, nullptr)),
         context_(pcre2_match_context_create(nullptr)) {
-    pcre2_set_depth_limit(context_.get(), settings.depth_limit);
-    pcre2_set_heap_limit(context_.get(), kHeapLimitKib);
     if (jit_) {
       stack_.reset(pcre2_jit_stack_create(
           kJitStackStart,
-          interpreter_on_stack_limit ? kJitStackMax
-                                     : kJitStackMaxBeforeAutomaton,
+          no_automaton ? kJitStackMax : kJitStackMaxBeforeAutomaton,
           nullptr));
       pcre2_jit_stack_assign(context_.get(), nullptr, stack_.get());
     }
   }
 
   bool ready() const { return data_ && context_; }
+
+  // Seconds since the current search began; for a run without RE2 only.
+  double seconds_in_search() const { return seconds_since(search_begin_); }
 
   // One search from `start`, in windows of start positions; between windows
   // `over_budget` may stop it. A match's whole span and its `group_count`
@@ -223,6 +235,9 @@ class BacktrackingSearch {
   Outcome search(std::u16string_view subject, std::size_t start,
                  int group_count, MatchSpan* out, RunReport& report,
                  OverBudget over_budget) {
+    // Only a search without RE2 to move to is timed: a clock read costs as
+    // much as a tenth of an ordinary search.
+    if (no_automaton_) search_begin_ = Clock::now();
     int rc;
     while (true) {
       std::size_t window_end = std::min(start + kStartWindow, subject.size());
@@ -262,22 +277,56 @@ class BacktrackingSearch {
     // the whole call.
     const std::uint64_t positions = window_end - start + 1;
     std::uint64_t limit = std::min(kFirstStepLimit, match_limit_);
+    std::uint64_t top = match_limit_;
+    std::uint64_t depth = depth_limit_;
+    std::uint64_t heap = kHeapLimitKib;
+    pcre2_set_depth_limit(context_.get(), static_cast<std::uint32_t>(depth));
+    pcre2_set_heap_limit(context_.get(), static_cast<std::uint32_t>(heap));
     bool jit = jit_;
     while (true) {
       pcre2_set_match_limit(context_.get(), static_cast<std::uint32_t>(limit));
       const int rc = match_once(subject, start, jit ? 0 : PCRE2_NO_JIT);
-      report.backtracking_steps += jit ? limit : limit * positions;
-      if (rc == PCRE2_ERROR_JIT_STACKLIMIT && interpreter_on_stack_limit_) {
+      report.backtracking_steps = saturating_add(
+          report.backtracking_steps,
+          jit ? limit : saturating_multiply(limit, positions));
+      if (rc == PCRE2_ERROR_JIT_STACKLIMIT && no_automaton_) {
         // The same call again on the interpreter, and the rest of this
         // window's calls there too.
         ++report.interpreter_retries;
         jit = false;
         continue;
       }
-      if (rc != PCRE2_ERROR_MATCHLIMIT || limit >= match_limit_) return rc;
-      limit = std::min(limit * kStepGrowth, match_limit_);
+      if (rc == PCRE2_ERROR_MATCHLIMIT && limit < top) {
+        limit = std::min(limit * kStepGrowth, top);
+        continue;
+      }
+      const bool limit_reached = rc == PCRE2_ERROR_MATCHLIMIT ||
+                                 rc == PCRE2_ERROR_DEPTHLIMIT ||
+                                 rc == PCRE2_ERROR_HEAPLIMIT;
+      if (!limit_reached || !no_automaton_ ||
+          seconds_in_search() > give_up_seconds_) {
+        return rc;
+      }
+      // No RE2 to finish the run: the search goes on with larger limits.
+      if (rc == PCRE2_ERROR_MATCHLIMIT) {
+        if (top >= kMaxLimit) return rc;
+        top = limit = std::min(top * kLongSearchGrowth, kMaxLimit);
+      } else if (rc == PCRE2_ERROR_DEPTHLIMIT) {
+        if (depth >= kMaxLimit) return rc;
+        depth = std::min(depth * kLongSearchGrowth, kMaxLimit);
+        pcre2_set_depth_limit(context_.get(),
+                              static_cast<std::uint32_t>(depth));
+      } else {
+        if (heap >= kHeapLimitMaxKib) return rc;
+        heap = std::min<std::uint64_t>(heap * kLongSearchGrowth,
+                                       kHeapLimitMaxKib);
+        pcre2_set_heap_limit(context_.get(), static_cast<std::uint32_t>(heap));
+      }
     }
   }
+
+  static constexpr std::uint64_t kMaxLimit =
+      std::numeric_limits<std::uint32_t>::max();
 
   int match_once(std::u16string_view subject, std::size_t start,
                  std::uint32_t options) {
@@ -288,12 +337,20 @@ class BacktrackingSearch {
 
   const pcre2_code* code_;
   bool jit_;
-  bool interpreter_on_stack_limit_;
+  bool no_automaton_;
+  double give_up_seconds_;
   std::uint64_t match_limit_;
+  std::uint64_t depth_limit_;
+  Clock::time_point search_begin_;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
   std::unique_ptr<pcre2_match_context, ContextDeleter> context_;
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack_;
 };
+
+bool inside_character(const std::string& utf8, std::size_t byte) {
+  return byte < utf8.size() &&
+         (static_cast<unsigned char>(utf8[byte]) & 0xC0) == 0x80;
+}
 
 // One search on RE2 from `start_unit`; a match goes to out[0..group_count]
 // as in BacktrackingSearch::search.
@@ -301,11 +358,21 @@ Outcome search_automaton(const re2::RE2& re, const AutomatonSubject& subject,
                          std::size_t start_unit, int group_count,
                          MatchSpan* out) {
   std::vector<re2::StringPiece> groups(group_count + 1);
-  re2::StringPiece text(subject.utf8());
-  if (!re.Match(text, subject.byte_at(start_unit), subject.utf8().size(),
-                re2::RE2::UNANCHORED, groups.data(),
-                static_cast<int>(groups.size()))) {
-    return Outcome::kNone;
+  const std::string& utf8 = subject.utf8();
+  re2::StringPiece text(utf8);
+  std::size_t from = subject.byte_at(start_unit);
+  while (true) {
+    if (!re.Match(text, from, utf8.size(), re2::RE2::UNANCHORED,
+                  groups.data(), static_cast<int>(groups.size()))) {
+      return Outcome::kNone;
+    }
+    // RE2 steps through bytes, and an empty "\B" holds between two bytes
+    // of one character. A match there is no match of the pattern, and none
+    // starts earlier: search again from the next character.
+    std::size_t begin = groups[0].data() - utf8.data();
+    if (!inside_character(utf8, begin)) break;
+    while (inside_character(utf8, begin)) ++begin;
+    from = begin;
   }
   auto span = [&](const re2::StringPiece& piece) {
     MatchSpan s;
@@ -367,7 +434,7 @@ std::unique_ptr<Expression> Expression::compile(
   const std::u16string& source = translation->backtracking;
   impl->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()),
                                  source.size(),
-                                 backtracking_options(options) |
+                                 backtracking_options(options, *translation) |
                                      PCRE2_USE_OFFSET_LIMIT,
                                  &error, &offset, nullptr));
   if (!impl->code) return nullptr;
@@ -420,46 +487,66 @@ RunResult Expression::run(std::u16string_view subject,
   BacktrackingSearch backtracking(impl_->code.get(), impl_->jit,
                                   !automaton_fits, settings);
   if (!backtracking.ready()) return result;
-  // Each engine's part is timed as a whole, not search by search.
+  // Each engine's part is timed by stretches of searches on it, not search
+  // by search.
   const Clock::time_point run_begin = Clock::now();
-  Clock::time_point automaton_begin;
+  Clock::time_point stretch_begin = run_begin;
   std::optional<AutomatonSubject> automaton_subject;
-  auto move_to_automaton = [&](SwitchReason reason) {
+  bool on_automaton = false;      // the next search runs on RE2
+  bool automaton_for_good = false;  // and so do all after it
+  auto close_stretch = [&]() {
+    const Clock::time_point now = Clock::now();
+    const double seconds =
+        std::chrono::duration<double>(now - stretch_begin).count();
+    (on_automaton ? report.automaton_seconds : report.backtracking_seconds) +=
+        seconds;
+    stretch_begin = now;
+  };
+  // Moves the next search to RE2, and every search after it when
+  // `for_good`; false when RE2 cannot take this run.
+  auto move_to_automaton = [&](SwitchReason reason, bool for_good) {
     if (!automaton_fits) return false;
-    automaton_begin = Clock::now();
-    report.backtracking_seconds =
-        std::chrono::duration<double>(automaton_begin - run_begin).count();
-    automaton_subject.emplace(subject);
+    automaton_for_good = automaton_for_good || for_good;
+    if (on_automaton) return true;
+    close_stretch();
+    on_automaton = true;
+    if (!automaton_subject) automaton_subject.emplace(subject);
     report.final_engine = EngineKind::kAutomaton;
-    report.switched = reason != SwitchReason::kFromStart;
-    report.reason = reason;
-    report.matches_before_switch = static_cast<int>(found);
+    if (report.reason == SwitchReason::kNone) {
+      report.switched = reason != SwitchReason::kFromStart;
+      report.reason = reason;
+      report.matches_before_switch = static_cast<int>(found);
+    }
     return true;
+  };
+  auto back_to_backtracking = [&]() {
+    close_stretch();
+    on_automaton = false;
+    report.final_engine = EngineKind::kBacktracking;
+    ++report.returns_to_backtracking;
   };
   auto finish = [&](bool ok) {
     result.ok = ok;
     spans.resize(ok ? found * width : 0);
     if (ok) list_matches(spans, found, groups, result.matches);
-    if (automaton_subject) {
-      report.automaton_seconds = seconds_since(automaton_begin);
-    } else {
-      report.backtracking_seconds = seconds_since(run_begin);
-    }
+    close_stretch();
     return std::move(result);
   };
   if (settings.automaton_from_start &&
-      !move_to_automaton(SwitchReason::kFromStart)) {
+      !move_to_automaton(SwitchReason::kFromStart, true)) {
     return finish(false);
   }
-  // With RE2 to move to, the budget is work; without, time, since the run
-  // then fails rather than change engines.
+  // With RE2 to move to, the budget is the run's work; without, each
+  // search's time, since the run then fails rather than change engines, and
+  // a run that is long only because its subject is long or its matches many
+  // must not fail.
   const std::uint64_t step_budget =
       saturating_add(saturating_multiply(settings.switch_steps_per_unit,
                                          subject.size()),
                      settings.switch_steps_base);
   auto over_budget = [&]() {
     if (automaton_fits) return report.backtracking_steps > step_budget;
-    return seconds_since(run_begin) > settings.give_up_seconds;
+    return backtracking.seconds_in_search() > settings.give_up_seconds;
   };
 
   std::size_t start = 0;
@@ -469,24 +556,33 @@ RunResult Expression::run(std::u16string_view subject,
     spans.resize((found + 1) * width);
     MatchSpan* const match = spans.data() + found * width;
     Outcome outcome;
-    if (automaton_subject) {
+    if (on_automaton) {
       ++report.automaton_searches;
       outcome = search_automaton(*impl_->automaton, *automaton_subject, start,
                                  groups, match);
+      // A search moved to RE2 because it alone reached the limit: the
+      // searches after it go back to PCRE2 while the run's budget lasts.
+      if (outcome == Outcome::kFound && !automaton_for_good) {
+        back_to_backtracking();
+      }
     } else {
       ++report.backtracking_searches;
       outcome = backtracking.search(subject, start, groups, match, report,
                                     over_budget);
       if (outcome == Outcome::kFound && over_budget()) {
         // The match stands; the searches after it run on RE2.
-        if (move_to_automaton(SwitchReason::kWorkBudget)) {
+        const bool first = report.reason == SwitchReason::kNone;
+        if (move_to_automaton(SwitchReason::kWorkBudget, true) && first) {
           report.matches_before_switch += 1;
         }
       } else if (outcome == Outcome::kLimit || outcome == Outcome::kBudget) {
+        // The run's budget spent, the rest of the run goes to RE2; one
+        // search at its limit, only that search.
+        const bool spent = outcome == Outcome::kBudget || over_budget();
         SwitchReason reason = outcome == Outcome::kLimit
                                   ? SwitchReason::kMatchLimit
                                   : SwitchReason::kWorkBudget;
-        if (!move_to_automaton(reason)) {
+        if (!move_to_automaton(reason, spent)) {
           return finish(false);  // no linear engine to finish the run
         }
         continue;  // the same search again, on RE2
@@ -494,6 +590,10 @@ RunResult Expression::run(std::u16string_view subject,
     }
     if (outcome != Outcome::kFound) return finish(outcome == Outcome::kNone);
     ++found;
+    if (!on_automaton &&
+        found == static_cast<std::size_t>(settings.automaton_after_matches)) {
+      move_to_automaton(SwitchReason::kAfterMatches, true);
+    }
     const MatchSpan whole = match[0];
     if (!impl_->options.global) break;
     const std::size_t end = whole.start + whole.length;

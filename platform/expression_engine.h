@@ -1,11 +1,14 @@
 // The engine behind the expression object. A pattern is compiled once for
 // two engines: PCRE2 (JIT where available) is the fast path, and RE2, whose
-// automata take time linear in the subject, takes over a run as soon as one
-// backtracking search reaches one of its limits (steps, depth, or the JIT's
-// stack) or the run its work budget. For every pattern that has an
+// automata take time linear in the subject, finishes every search that
+// reaches one of PCRE2's limits (steps, depth, or the JIT's stack); the
+// searches after it go back to PCRE2 until the run has spent its work
+// budget there, and then the rest of the run stays on RE2. For every pattern that has an
 // automaton form (see TranslatedPattern) both engines give the same matches
-// and the same groups, so the switch changes only the time a run takes; a
-// pattern without one fails the run when the limit is reached.
+// and the same groups, so the switch changes only the time a run takes. A
+// run without RE2 to move to (no automaton form, or multi-line anchors on a
+// subject with CR) raises a search's limits as it reaches them, and fails
+// only when one search has backtracked for RunSettings::give_up_seconds.
 //
 // Subjects are UTF-16; every index is a count of UTF-16 units, one
 // character each.
@@ -28,6 +31,7 @@ struct MatchSpan {
   std::int32_t start = -1;
   std::int32_t length = 0;
   bool took_part() const { return start >= 0; }
+  bool operator==(const MatchSpan&) const = default;
 };
 
 // One match. Its groups lie in the span store of the RunResult that holds
@@ -41,7 +45,14 @@ enum class EngineKind { kBacktracking, kAutomaton };
 
 // Why a run left the backtracking engine. kMatchLimit stands for every
 // limit of one search: its steps, its depth, or the JIT's stack.
-enum class SwitchReason { kNone, kMatchLimit, kWorkBudget, kFromStart };
+// kFromStart and kAfterMatches are asked for by RunSettings.
+enum class SwitchReason {
+  kNone,
+  kMatchLimit,
+  kWorkBudget,
+  kFromStart,
+  kAfterMatches
+};
 
 // Backtracking steps one search may take before the run moves to RE2. An
 // ordinary match of the playlist pattern needs a few hundred; a hostile
@@ -61,8 +72,10 @@ inline constexpr std::uint32_t kDefaultDepthLimit = 20000;
 // ordinary page uses about one step per unit.
 inline constexpr std::uint64_t kDefaultSwitchStepsPerUnit = 8;
 inline constexpr std::uint64_t kDefaultSwitchStepsBase = 4u << 20;
-// For a pattern RE2 cannot run: the backtracking time after which the run
-// fails rather than freeze its caller.
+// For a run RE2 cannot take over: the backtracking time of one search after
+// which the run fails rather than freeze its caller. Each search has its
+// own, so a run that is long only because its subject is long or its
+// matches are many never fails; one whose search has truly run away does.
 inline constexpr double kDefaultGiveUpSeconds = 5.0;
 
 struct RunSettings {
@@ -72,6 +85,10 @@ struct RunSettings {
   std::uint64_t switch_steps_base = kDefaultSwitchStepsBase;
   double give_up_seconds = kDefaultGiveUpSeconds;
   bool automaton_from_start = false;  // run on RE2 from the first search
+  // When positive and the pattern has an automaton form for the subject:
+  // after this many matches on PCRE2, the rest of the run goes to RE2, as
+  // after a search that reached a limit there.
+  int automaton_after_matches = 0;
   bool use_jit = true;                // false: PCRE2's interpreter only
 };
 
@@ -81,6 +98,9 @@ struct RunReport {
   bool switched = false;  // a search reached the limit or the work budget
   SwitchReason reason = SwitchReason::kNone;
   int matches_before_switch = -1;  // matches found on PCRE2 before that
+  // Times the run went back to PCRE2 after a search that reached the limit
+  // there was finished on RE2.
+  int returns_to_backtracking = 0;
   int backtracking_searches = 0;
   int automaton_searches = 0;
   // Searches redone on the interpreter after the JIT stack ran out; only a
@@ -101,8 +121,8 @@ struct RunResult {
   RunResult(const RunResult&) = delete;
   RunResult& operator=(const RunResult&) = delete;
 
-  // False when the run failed: the limit was reached on a pattern RE2 cannot
-  // run, or an engine reported an error. `matches` is then empty.
+  // False when the run failed: a search without RE2 to move to backtracked
+  // past its time, or an engine reported an error. `matches` is then empty.
   bool ok = false;
   std::vector<ExpressionMatch> matches;
   RunReport report;

@@ -162,7 +162,13 @@ TEST(ExpressionEngine, LookAroundAndBackreferencesHaveNoAutomaton) {
       {u"(a|b*)+", false},
       {u"(?:a|(b*))*c", false},
       {u"(a*){2,}", false},
-      {u"(?:a|b*)+", true},  // no capture inside
+      // Without a capture too: the engines leave the loop at different
+      // points, and even the end of the match differs.
+      {u"(?:a|b*)+", false},
+      {u"(?:|a)*\\B", false},
+      {u"(?:a?" u"?)*", false},
+      {u"(?:\\b|x)*", false},
+      {u"(?:a|b*){2,5}", true},  // bounded
       {u"(a*)?", true},      // bounded
       {u"(a|b)*", true},     // body never empty
   };
@@ -194,7 +200,7 @@ TEST(ExpressionEngine, AutomatonFromStartAgreesWithBacktracking) {
       {u"\u00c4\u03c3", {true, false, true}},
       {u"column3 (.*?)\"|name=(.+?)\\b", {true, false, false}},
       {u"", {false, false, true}},
-      {u"(?:a|\\d*)+(\\w?)", {true, false, true}},
+      {u"(?:a|\\d*){1,3}(\\w?)", {true, false, true}},
       {u"(a*)?(\\s*)", {false, true, true}},
   };
   std::u16string greek = u"\u00e4\u03a3 \u00c4\u03c2 \u00c4\u03c3";
@@ -356,11 +362,14 @@ TEST(ExpressionEngine, FullSizeHostilePagesListExactlyTheEntries) {
   }
 }
 
-TEST(ExpressionEngine, LimitWithoutAutomatonFailsTheRun) {
+// A search that has truly run away (here some 2^30 steps) without RE2 to
+// move to fails the run once it has backtracked past its time.
+TEST(ExpressionEngine, RunawayWithoutAutomatonFailsTheRun) {
   std::u16string page = std::u16string(30, u'a') + u"bc";
   auto e = Expression::compile(u"(a+)+\\1c", {false, false, true});
   RunSettings small;
   small.match_limit = 1000;
+  small.give_up_seconds = 0.05;
   RunResult r = e->run(page, small);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.matches.empty());
@@ -369,7 +378,8 @@ TEST(ExpressionEngine, LimitWithoutAutomatonFailsTheRun) {
 // A lazy repeat over a long stretch fills the JIT's stack (caseless, it
 // keeps a backtracking point for every unit). With RE2 to move to, the
 // search goes there at once instead of being redone, far more slowly, on
-// the interpreter; without, the interpreter still finds the match.
+// the interpreter; without, the JIT's stack may grow far larger and the
+// search finds the match there.
 TEST(ExpressionEngine, SearchThatFillsTheJitStack) {
   const std::u16string page =
       u"<" + std::u16string(200000, u'x') + u">" + std::u16string(50, u'x');
@@ -394,7 +404,46 @@ TEST(ExpressionEngine, SearchThatFillsTheJitStack) {
       EXPECT_EQ(r.report.interpreter_retries, 0);
     } else {
       EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking);
-      EXPECT_GT(r.report.interpreter_retries, 0);
+    }
+  }
+}
+
+// A hostile stretch first and ordinary entries after it: the search that
+// reaches the limit in the stretch is finished on RE2, and the searches
+// after it go back to PCRE2. Near-misses between every pair of entries
+// make each search longer. Either way the matches are those of a run on
+// RE2 alone.
+TEST(ExpressionEngine, RunGoesBackToTheFastPathAfterAHostileStretch) {
+  std::u16string one_line;
+  while (one_line.size() < 200000) one_line += u"value=\"a\"x";
+  std::u16string entries;
+  for (int i = 0; i < 3000; ++i) entries += entry(i);
+  std::u16string interleaved;
+  for (int i = 0; i < 3000; ++i) {
+    interleaved += entry(i) + u"value=\"x\" name column3 nowrap\">x</div>\r\n";
+  }
+  struct Case {
+    const char* name;
+    std::u16string page;
+    bool back_on_fast_path;  // a search reaches the limit; the run ends on PCRE2
+  };
+  const std::vector<Case> cases = {
+      {"stretch then entries", one_line + u"\r\n" + entries, true},
+      {"entries, stretch, entries", entries + one_line + u"\r\n" + entries,
+       true},
+      {"near-misses between entries", interleaved, false},
+  };
+  auto e = Expression::compile(kPlaylistPattern, defaults());
+  RunSettings on_automaton;
+  on_automaton.automaton_from_start = true;
+  for (const Case& c : cases) {
+    RunResult r = e->run(c.page);
+    ASSERT_TRUE(r.ok) << c.name;
+    EXPECT_EQ(spans(r), spans(e->run(c.page, on_automaton))) << c.name;
+    if (c.back_on_fast_path) {
+      EXPECT_EQ(r.report.reason, SwitchReason::kMatchLimit) << c.name;
+      EXPECT_GT(r.report.returns_to_backtracking, 0) << c.name;
+      EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking) << c.name;
     }
   }
 }
@@ -429,6 +478,107 @@ TEST(ExpressionEngine, OrdinaryPageStaysOnBacktracking) {
   RunResult r = run(kPlaylistPattern, page, defaults());
   EXPECT_EQ(r.matches.size(), 2000u);
   EXPECT_NE(r.report.reason, SwitchReason::kMatchLimit);
+}
+
+// The pattern language's answers where the engines once departed from it or
+// from each other: a "\\B" between the bytes of one character, a group
+// repeated zero times holding an anchor, an alternative that matches the
+// empty text (which PCRE2's JIT misjudged), and case-ignoring classes and
+// letters whose case partners the engines' folding joins but the language
+// keeps apart. Every run (JIT, interpreter, RE2 from the start, moved to
+// RE2 after the first match) must give the answer.
+TEST(ExpressionEngine, EveryEngineGivesThePatternLanguagesAnswer) {
+  struct Case {
+    std::u16string pattern, subject;
+    ExpressionOptions options;
+    std::vector<std::vector<std::pair<int, int>>> expected;
+  };
+  const ExpressionOptions g{false, false, true}, gi{true, false, true},
+      gm{false, true, true};
+  const std::u16string partners = u"sSkK\u212A\u017F";
+  const std::vector<Case> cases = {
+      {u"\\B", u"a\u00e9b", g, {}},
+      {u"\\B", u"\u00e9\u00e9", g, {{{0, 0}}, {{1, 0}}, {{2, 0}}}},
+      {u"\\B.", u"\u4e2d\U0001F600", g, {{{0, 1}}, {{1, 1}}, {{2, 1}}}},
+      {u"(?:b|^){0}a", u"xa", g, {{{1, 1}}}},
+      {u"(b|\\b){0}a", u"ba", g, {{{1, 1}, {-1, 0}}}},
+      {u"(?:.|)x*a", u"a", g, {{{0, 1}}}},
+      {u"(?:a|)x*a", u"ca", g, {{{1, 1}}}},
+      {u"(?:a||b)x*a", u"a", g, {{{0, 1}}}},
+      {u"(a|^)x*a", u"a", g, {{{0, 1}, {0, 0}}}},
+      {u"(?:.\n.|)c*\n", u"9\ncA", gm, {{{1, 1}}}},
+      {u"[\\W]", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"[^\\w]", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"[^\\W]", partners, gi, {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{3, 1}}}},
+      {u"\\W", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"[a-z]", partners, gi, {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{3, 1}}}},
+      {u"[^k]", partners, gi, {{{0, 1}}, {{1, 1}}, {{4, 1}}, {{5, 1}}}},
+      {u"k", partners, gi, {{{2, 1}}, {{3, 1}}}},
+      {u"\u212A|\u017F", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"\u00df", u"\u00df\u1e9e", gi, {{{0, 1}}}},
+      {u"\u00e5", u"\u00e5\u00c5\u212b", gi, {{{0, 1}}, {{1, 1}}}},
+      {u"[\u03c9]", u"\u03c9\u03a9\u2126", gi, {{{0, 1}}, {{1, 1}}}},
+      {u"\u03b8", u"\u03b8\u0398\u03d1\u03f4", gi,
+       {{{0, 1}}, {{1, 1}}, {{2, 1}}}},
+  };
+  for (const Case& c : cases) {
+    auto e = Expression::compile(c.pattern, c.options);
+    ASSERT_NE(e, nullptr);
+    const std::string name(c.pattern.begin(), c.pattern.end());
+    EXPECT_TRUE(e->has_automaton()) << name;
+    RunSettings interpreter, automaton, after_first;
+    interpreter.use_jit = false;
+    automaton.automaton_from_start = true;
+    after_first.automaton_after_matches = 1;
+    for (const RunSettings& settings :
+         {RunSettings(), interpreter, automaton, after_first}) {
+      RunResult r = e->run(c.subject, settings);
+      ASSERT_TRUE(r.ok) << name;
+      EXPECT_EQ(spans(r), c.expected)
+          << name << " on engine " << static_cast<int>(r.report.final_engine);
+    }
+  }
+}
+
+// Runs without automaton form (a backreference, a look-ahead, multi-line
+// anchors on a subject with CR) whose work is merely long: one long match
+// over a line of a million characters, or a million cheap matches. Each
+// search reaches the limits sized for the fast path; with no RE2 to move to
+// it goes on with larger ones, and the run succeeds.
+TEST(ExpressionEngine, LongRunsWithoutAutomatonSucceed) {
+  constexpr int kLine = 1000000;
+  const std::u16string line(kLine, u'x');
+  const std::u16string quoted = u"\"" + line + u"\",";
+  const std::u16string crlf = line + u"\r\nend";
+  struct Case {
+    std::u16string pattern, subject;
+    ExpressionOptions options;
+    std::size_t matches;
+    std::pair<int, int> last;  // the last match
+  };
+  const ExpressionOptions gi{true, false, true}, gim{true, true, true};
+  const std::vector<Case> cases = {
+      {u"([\"'])(.*?)\\1", quoted, gi, 1, {0, kLine + 2}},
+      {u"\"([\\s\\S]*?)\"(?=,)", quoted, gi, 1, {0, kLine + 2}},
+      {u"\"(?!,)(.*)\"", quoted, gi, 1, {0, kLine + 2}},
+      {u"^(.*?)$", crlf, gim, 3, {kLine + 2, 3}},
+      {u"^\\s*(\\S+?)\\s*$", crlf, gim, 2, {kLine + 1, 4}},
+      {u"x(?=x)", line, gi, kLine - 1, {kLine - 2, 1}},
+      {u"(x)\\1", line, gi, kLine / 2, {kLine - 2, 2}},
+  };
+  for (const Case& c : cases) {
+    auto e = Expression::compile(c.pattern, c.options);
+    ASSERT_NE(e, nullptr);
+    const std::string name(c.pattern.begin(), c.pattern.end());
+    RunResult r = e->run(c.subject);
+    ASSERT_TRUE(r.ok) << name;
+    EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking) << name;
+    ASSERT_EQ(r.matches.size(), c.matches) << name;
+    EXPECT_EQ(std::make_pair(r.matches.back().whole.start,
+                             r.matches.back().whole.length),
+              c.last)
+        << name;
+  }
 }
 
 TEST(ExpressionReplace, DollarForms) {

@@ -20,6 +20,9 @@ constexpr char32_t kMaxUnit = 0xFFFF;
 constexpr char32_t kSurrogateFirst = 0xD800;
 constexpr char32_t kSurrogateLast = 0xDFFF;
 constexpr char32_t kSurrogateStandIn = 0x100000;
+// Above every code point an automaton subject holds (see
+// automaton_code_point()).
+constexpr char32_t kNeverInSubject = 0x10FFFF;
 constexpr unsigned long kMaxRepeat = 65535;   // the backtracking engine's
 constexpr unsigned long kMaxAutomatonRepeat = 1000;  // RE2's
 constexpr int kMaxNesting = 250;
@@ -29,6 +32,35 @@ const RangeSet kSpaceSet = {{0x09, 0x0D}, {0x20, 0x20}};
 const RangeSet kDigitSet = {{'0', '9'}};
 const RangeSet kWordSet = {{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}};
 const RangeSet kLineBreakSet = {{'\n', '\n'}, {'\r', '\r'}};
+
+// Case under IgnoreCase. The pattern language treats two units as equal
+// when their upper-case forms are (a unit whose upper case is not one unit,
+// or is ASCII while the unit is not, stands for itself). Both engines fold
+// by Unicode case folding instead, which agrees with that everywhere except
+// on the units below: each line is a set the engines fold into one, which
+// the pattern language splits in two (k and K, but not the Kelvin sign; s
+// and S, but not long s; ...).
+struct CaseSplit {
+  std::u16string_view first, second;
+};
+const CaseSplit kCaseSplits[] = {
+    {u"Kk", u"\u212A"},                  // Kelvin sign
+    {u"Ss", u"\u017F"},                  // long s
+    {u"\u00C5\u00E5", u"\u212B"},        // Angstrom sign
+    {u"\u00DF", u"\u1E9E"},              // sharp s, capital sharp s
+    {u"\u0398\u03B8\u03D1", u"\u03F4"},  // theta and its symbols
+    {u"\u03A9\u03C9", u"\u2126"},        // Ohm sign
+    // Greek letters with a subscript iota, and their title-case forms.
+    {u"\u1F80", u"\u1F88"}, {u"\u1F81", u"\u1F89"}, {u"\u1F82", u"\u1F8A"},
+    {u"\u1F83", u"\u1F8B"}, {u"\u1F84", u"\u1F8C"}, {u"\u1F85", u"\u1F8D"},
+    {u"\u1F86", u"\u1F8E"}, {u"\u1F87", u"\u1F8F"}, {u"\u1F90", u"\u1F98"},
+    {u"\u1F91", u"\u1F99"}, {u"\u1F92", u"\u1F9A"}, {u"\u1F93", u"\u1F9B"},
+    {u"\u1F94", u"\u1F9C"}, {u"\u1F95", u"\u1F9D"}, {u"\u1F96", u"\u1F9E"},
+    {u"\u1F97", u"\u1F9F"}, {u"\u1FA0", u"\u1FA8"}, {u"\u1FA1", u"\u1FA9"},
+    {u"\u1FA2", u"\u1FAA"}, {u"\u1FA3", u"\u1FAB"}, {u"\u1FA4", u"\u1FAC"},
+    {u"\u1FA5", u"\u1FAD"}, {u"\u1FA6", u"\u1FAE"}, {u"\u1FA7", u"\u1FAF"},
+    {u"\u1FB3", u"\u1FBC"}, {u"\u1FC3", u"\u1FCC"}, {u"\u1FF3", u"\u1FFC"},
+};
 
 RangeSet normalised(RangeSet set) {
   std::sort(set.begin(), set.end());
@@ -51,6 +83,59 @@ RangeSet complement(const RangeSet& set) {
     next = r.second + 1;
   }
   if (next <= kMaxUnit) out.push_back({next, kMaxUnit});
+  return out;
+}
+
+RangeSet intersection(const RangeSet& a, const RangeSet& b) {
+  RangeSet out;
+  for (const Range& x : normalised(a)) {
+    for (const Range& y : normalised(b)) {
+      const char32_t lo = std::max(x.first, y.first);
+      const char32_t hi = std::min(x.second, y.second);
+      if (lo <= hi) out.push_back({lo, hi});
+    }
+  }
+  return out;
+}
+
+RangeSet difference(const RangeSet& a, const RangeSet& b) {
+  return intersection(a, complement(b));
+}
+
+RangeSet united(RangeSet a, const RangeSet& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return normalised(a);
+}
+
+RangeSet units_of(std::u16string_view units) {
+  RangeSet out;
+  for (char16_t unit : units) out.push_back({unit, unit});
+  return normalised(out);
+}
+
+bool meets(const RangeSet& a, const RangeSet& b) {
+  return !intersection(a, b).empty();
+}
+
+// How `set` meets the splits of kCaseSplits under IgnoreCase. `one_sided`:
+// the units of every split that `set` meets on one side only, where the
+// engines' folding and the pattern language differ; `equal`: those of them
+// the pattern language counts as equal to a unit of `set`. Where `set`
+// meets both sides of a split, or neither, the engines are right.
+struct CaseSides {
+  RangeSet one_sided, equal;
+};
+
+CaseSides case_sides(const RangeSet& set) {
+  CaseSides out;
+  for (const CaseSplit& split : kCaseSplits) {
+    const RangeSet first = units_of(split.first);
+    const RangeSet second = units_of(split.second);
+    const bool meets_first = meets(set, first);
+    if (meets_first == meets(set, second)) continue;
+    out.one_sided = united(united(out.one_sided, first), second);
+    out.equal = united(out.equal, meets_first ? first : second);
+  }
   return out;
 }
 
@@ -176,13 +261,16 @@ class Translator {
   bool disjunction(int depth, bool& nullable) {
     if (depth > kMaxNesting) return false;
     if (!alternative(depth, nullable)) return false;
+    bool alternatives = false;
     while (!at_end() && peek() == '|') {
       ++i_;
       emit("|");
+      alternatives = true;
       bool other;
       if (!alternative(depth, other)) return false;
       nullable = nullable || other;
     }
+    if (alternatives && nullable) out_.nullable_alternative = true;
     return true;
   }
 
@@ -209,9 +297,9 @@ class Translator {
       word_boundary(p_[i_ - 1] == 'b');
       return !quantifier_follows();
     }
-    const int captures_before = captures_;
+    const std::size_t atom_start = out_.backtracking.size();
     if (!atom(depth, nullable)) return false;
-    return quantifier(nullable, captures_ > captures_before);
+    return quantifier(nullable, atom_start);
   }
 
   void anchor(bool start) {
@@ -279,11 +367,13 @@ class Translator {
     return read_braces(length, min, max, bounded);
   }
 
-  // Reads the quantifier after an atom, if any. An unbounded repeat of an
-  // atom that can match the empty text and holds a capturing group has no
-  // automaton form: the engines differ in what such a group keeps from the
-  // last, empty, iteration.
-  bool quantifier(bool& nullable, bool holds_capture) {
+  // Reads the quantifier after an atom, if any; the atom's backtracking form
+  // begins at `atom_start`. An unbounded repeat of an atom that can match
+  // the empty text has no automaton form: each engine ends such a loop by a
+  // rule of its own (PCRE2 after an iteration that matched empty, RE2 when
+  // a thread comes back to the loop at the same position), and the groups
+  // and even the end of the match then differ.
+  bool quantifier(bool& nullable, std::size_t atom_start) {
     if (at_end()) return true;
     char16_t c = peek();
     std::string text;
@@ -313,8 +403,18 @@ class Translator {
       ++i_;
       text += "?";
     }
-    if (unbounded && nullable && holds_capture) automaton_ok_ = false;
+    if (unbounded && nullable) automaton_ok_ = false;
     if (min == 0) nullable = true;
+    if (!unbounded && min == 0 && text.rfind("{0}", 0) == 0) {
+      // Repeated zero times, the atom matches the empty text and its groups
+      // take no part. PCRE2 copies "{0}" through but may still count an
+      // anchor inside it as anchoring the whole pattern, so the atom is
+      // kept (for its groups) where it can never be entered.
+      out_.backtracking.insert(atom_start, u"(?:(?!)");
+      out_.backtracking.append(u")?");
+      out_.automaton->append(text);
+      return true;
+    }
     emit(text);
     return true;
   }
@@ -378,6 +478,15 @@ class Translator {
   }
 
   void emit_literal(char32_t c) {
+    if (options_.ignore_case) {
+      const CaseSides sides = case_sides({{c, c}});
+      if (!sides.equal.empty()) {
+        // Written out with the units the pattern language counts as equal.
+        emit("(?-i:" + class_text(sides.equal, false, false) + ")",
+             "(?-i:" + class_text(sides.equal, false, true) + ")");
+        return;
+      }
+    }
     std::string automaton = literal_text(automaton_code_point(c));
     emit(literal_text(c), automaton);
   }
@@ -404,7 +513,19 @@ class Translator {
       }
       return negated ? "[\\x{0}-\\x{ffff}]" : "(?!)";
     }
-    if (for_automaton) ranges = automaton_ranges(ranges);
+    if (for_automaton) {
+      ranges = automaton_ranges(ranges);
+      // RE2 reads a class of exactly one ASCII letter in both cases as that
+      // letter with case folded, and folds it by Unicode once it merges it
+      // with a neighbouring alternative ("[Kk]|x" then matches the Kelvin
+      // sign). A code point that no subject holds keeps it a class.
+      if (ranges.size() == 2 && ranges[0].first == ranges[0].second &&
+          ranges[1].first == ranges[1].second &&
+          ranges[0].first + 0x20 == ranges[1].first &&
+          is_letter(static_cast<char16_t>(ranges[0].first))) {
+        ranges.push_back({kNeverInSubject, kNeverInSubject});
+      }
+    }
     return std::string("[") + (negated ? "^" : "") + range_list(ranges) + "]";
   }
 
@@ -580,8 +701,40 @@ class Translator {
       set.insert(set.end(), first.set.begin(), first.set.end());
     }
     ++i_;  // the closing bracket
+    if (options_.ignore_case) {
+      const CaseSides sides = case_sides(set);
+      if (!sides.one_sided.empty()) {
+        emit_folded_class(set, negated, sides);
+        return true;
+      }
+    }
     emit(class_text(set, negated, false), class_text(set, negated, true));
     return true;
+  }
+
+  // A class under IgnoreCase that meets some of kCaseSplits on one side
+  // only: the engines fold the rest of it, and the units of those splits go
+  // in a part of their own that is not folded, the pattern language's
+  // partners of the class's units (of a negated class, the others).
+  void emit_folded_class(const RangeSet& set, bool negated,
+                         const CaseSides& sides) {
+    const RangeSet folded = difference(set, sides.one_sided);
+    const RangeSet engines =
+        negated ? united(folded, sides.one_sided) : folded;
+    const RangeSet apart =
+        negated ? difference(sides.one_sided, sides.equal) : sides.equal;
+    if (!negated && engines.empty()) {
+      emit("(?-i:" + class_text(apart, false, false) + ")",
+           "(?-i:" + class_text(apart, false, true) + ")");
+      return;
+    }
+    std::string back = "(?:" + class_text(engines, negated, false);
+    std::string automaton = "(?:" + class_text(engines, negated, true);
+    if (!apart.empty()) {
+      back += "|(?-i:" + class_text(apart, false, false) + ")";
+      automaton += "|(?-i:" + class_text(apart, false, true) + ")";
+    }
+    emit(back + ")", automaton + ")");
   }
 
   std::u16string_view p_;
@@ -589,7 +742,7 @@ class Translator {
   size_t i_ = 0;
   bool automaton_ok_ = true;
   int captures_ = 0;  // capturing groups read so far
-  TranslatedPattern out_{u"", std::string(), false, 0};
+  TranslatedPattern out_{u"", std::string(), false, false, 0};
 };
 
 }  // namespace
@@ -599,8 +752,10 @@ std::optional<TranslatedPattern> translate_pattern(
   return Translator(pattern, options).run();
 }
 
-unsigned backtracking_options(const ExpressionOptions& options) {
+unsigned backtracking_options(const ExpressionOptions& options,
+                              const TranslatedPattern& pattern) {
   unsigned flags = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
+  if (pattern.nullable_alternative) flags |= PCRE2_NO_START_OPTIMIZE;
   // Case folding by Unicode simple case folding, as the automaton does; in
   // 16-bit mode without UCP PCRE2 folds only ASCII.
   if (options.ignore_case) flags |= PCRE2_CASELESS | PCRE2_UCP;

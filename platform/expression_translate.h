@@ -26,13 +26,18 @@ struct TranslatedPattern {
   // The pattern for RE2 over subjects encoded by automaton_subject(); absent
   // when the pattern uses a construct an automaton cannot run
   // (backreferences, look-ahead), a repeat count RE2 does not allow, or an
-  // unbounded repeat of something that can match the empty text and holds
-  // a capturing group (the engines keep different texts for that group).
+  // unbounded repeat of something that can match the empty text (the
+  // engines leave such a loop at different points).
   std::optional<std::string> automaton;
   // True when "^" or "$" appear in multi-line mode: the automaton form knows
   // only LF as a line break there, so it is exact only on subjects without
   // CR.
   bool line_anchors = false;
+  // True when an alternation has an alternative that can match the empty
+  // text: PCRE2's JIT then misjudges where a match can start (it misses
+  // "(?:a|)x*a" in "a"), so the backtracking form is compiled with
+  // PCRE2_NO_START_OPTIMIZE.
+  bool nullable_alternative = false;
   int group_count = 0;  // capturing groups
 };
 
@@ -43,8 +48,9 @@ struct TranslatedPattern {
 std::optional<TranslatedPattern> translate_pattern(
     std::u16string_view pattern, const ExpressionOptions& options);
 
-// PCRE2 compile options that go with the backtracking form.
-unsigned backtracking_options(const ExpressionOptions& options);
+// PCRE2 compile options that go with the backtracking form of `pattern`.
+unsigned backtracking_options(const ExpressionOptions& options,
+                              const TranslatedPattern& pattern);
 
 // The code point that stands for one UTF-16 unit in the automaton's subject:
 // the unit itself, except that a surrogate unit (paired or not) becomes a

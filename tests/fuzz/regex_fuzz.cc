@@ -63,21 +63,6 @@ bool stands_at(const Text& page, Integer position, const Text& text) {
          page.compare(position, text.size(), text) == 0;
 }
 
-struct Span {
-  std::int32_t start, length;
-  bool operator==(const Span&) const = default;
-};
-
-std::vector<std::vector<Span>> spans(const RunResult& run) {
-  std::vector<std::vector<Span>> out;
-  for (const ExpressionMatch& m : run.matches) {
-    std::vector<Span> row{{m.whole.start, m.whole.length}};
-    for (const MatchSpan& g : m.groups) row.push_back({g.start, g.length});
-    out.push_back(std::move(row));
-  }
-  return out;
-}
-
 // The engine alone with the options create() gives by default: case
 // ignored, multi-line, global.
 const Expression& playlist_expression() {
@@ -169,7 +154,7 @@ RunResult check_engines_agree(const Text& page) {
   RunResult fast = expression.run(subject);
   const RunResult linear = expression.run(subject, on_automaton);
   fuzz_check(fast.ok && linear.ok, "both engines finish the run");
-  fuzz_check(spans(fast) == spans(linear),
+  fuzz_check(fast.spans == linear.spans,
              "both engines list the same matches and groups");
   return fast;
 }
