@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -173,7 +174,11 @@ void WindowNetworkWaiter::after_command() {
   while (transfers_ == 0 && !held_.empty()) {
     HeldEvent next = std::move(held_.front());
     held_.pop_front();
-    if (next.receiver.isNull()) continue;
+    // A window that was closed or hidden meanwhile gets no input, as the
+    // window system would give it none: a click held behind a close
+    // request must not start a command in a window that is gone.
+    const auto* window = qobject_cast<const QWindow*>(next.receiver.data());
+    if (window == nullptr || !window->isVisible()) continue;
     QEvent* const outer = delivering_;
     delivering_ = next.event.get();
     // notify keeps the event spontaneous, as it was when it arrived, so

@@ -797,9 +797,10 @@ TEST_F(FetchTest, WindowStaysPaintedAndClosesAtOnceDuringTheFetch) {
     const char* name;
     bool dripping;
     bool close_by_keys;  // Alt+F4; otherwise the window manager's close
+    bool click_again;    // a second click, held until the first ends
   };
-  const Case cases[] = {{"silent_alt_f4", false, true},
-                        {"dripping_close_request", true, false}};
+  const Case cases[] = {{"silent_click_again_alt_f4", false, true, true},
+                        {"dripping_close_request", true, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto dripped = std::make_shared<std::atomic<int>>(0);
@@ -832,6 +833,9 @@ TEST_F(FetchTest, WindowStaysPaintedAndClosesAtOnceDuringTheFetch) {
     RecordProperty(std::string(c.name) + "_repaint_ms",
                    static_cast<int>(repaint->count()));
 
+    // The second click comes before the close: its command runs first,
+    // and its fetch is called off at once as well.
+    if (c.click_again) program.click(kButton1);
     const auto closed_at = Clock::now();
     if (c.close_by_keys) {
       shell("xdotool windowactivate " + program.window() + " >/dev/null 2>&1");
