@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QThread>
@@ -11,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace zelvora {
 namespace {
@@ -43,6 +46,78 @@ bool is_user_input(QEvent::Type type) {
     default:
       return false;
   }
+}
+
+// Held events are made anew when they go out. The toolkit's pointer
+// events share their point with the device, and every later pointer event
+// changes it, so a held mouse or wheel event keeps the plain values it
+// arrived with and becomes a new event of those values when it goes out.
+// The flags of the event base (spontaneous above all, so that a click
+// gives focus as a click does) are copied from the event as it arrived.
+class ReplayedMouseEvent : public QMouseEvent {
+ public:
+  ReplayedMouseEvent(QEvent::Type type, QPointF position, QPointF scene,
+                     QPointF global, Qt::MouseButton button,
+                     Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                     Qt::MouseEventSource source,
+                     const QPointingDevice* device, quint64 timestamp,
+                     const QEvent& flags)
+      : QMouseEvent(type, position, scene, global, button, buttons, modifiers,
+                    source, device) {
+    setTimestamp(timestamp);
+    QEvent::operator=(flags);
+  }
+};
+
+class ReplayedWheelEvent : public QWheelEvent {
+ public:
+  ReplayedWheelEvent(QPointF position, QPointF global, QPoint pixel_delta,
+                     QPoint angle_delta, Qt::MouseButtons buttons,
+                     Qt::KeyboardModifiers modifiers, Qt::ScrollPhase phase,
+                     bool inverted, Qt::MouseEventSource source,
+                     const QPointingDevice* device, quint64 timestamp,
+                     const QEvent& flags)
+      : QWheelEvent(position, global, pixel_delta, angle_delta, buttons,
+                    modifiers, phase, inverted, source, device) {
+    setTimestamp(timestamp);
+    QEvent::operator=(flags);
+  }
+};
+
+// What makes `event` again when it goes out.
+std::function<std::unique_ptr<QEvent>()> remaker(const QEvent& event) {
+  const std::shared_ptr<const QEvent> kept(event.clone());
+  if (const auto* m = dynamic_cast<const QMouseEvent*>(&event)) {
+    return [kept, type = m->type(), position = m->position(),
+            scene = m->scenePosition(), global = m->globalPosition(),
+            button = m->button(), buttons = m->buttons(),
+            modifiers = m->modifiers(), source = m->source(),
+            device = m->pointingDevice(), timestamp = m->timestamp()] {
+      return std::make_unique<ReplayedMouseEvent>(
+          type, position, scene, global, button, buttons, modifiers, source,
+          device, timestamp, *kept);
+    };
+  }
+  if (const auto* w = dynamic_cast<const QWheelEvent*>(&event)) {
+    return [kept, position = w->position(), global = w->globalPosition(),
+            pixel = w->pixelDelta(), angle = w->angleDelta(),
+            buttons = w->buttons(), modifiers = w->modifiers(),
+            phase = w->phase(), inverted = w->inverted(), source = w->source(),
+            device = w->pointingDevice(), timestamp = w->timestamp()] {
+      return std::make_unique<ReplayedWheelEvent>(
+          position, global, pixel, angle, buttons, modifiers, phase, inverted,
+          source, device, timestamp, *kept);
+    };
+  }
+  return [kept] { return std::unique_ptr<QEvent>(kept->clone()); };
+}
+
+// A press that the toolkit follows with a double-click event; the window
+// passes such a press over, and so is it when held.
+bool is_press_of_double_click(const QEvent& event) {
+  const auto* mouse = dynamic_cast<const QMouseEvent*>(&event);
+  return mouse != nullptr && mouse->type() == QEvent::MouseButtonPress &&
+         mouse->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
 }
 
 // Adds `socket` to `ready`, or merges it into its entry there.
@@ -153,7 +228,9 @@ bool WindowNetworkWaiter::eventFilter(QObject* receiver, QEvent* event) {
   if (transfers_ == 0 && (held_.empty() || delivering_ != nullptr)) {
     return false;
   }
-  held_.push_back(HeldEvent{receiver, std::unique_ptr<QEvent>(event->clone())});
+  if (!is_press_of_double_click(*event)) {
+    held_.push_back(HeldEvent{receiver, remaker(*event)});
+  }
   if (event->type() == QEvent::Close) {
     close_requested_ = true;
     event->ignore();  // not closed yet; the held copy still asks to close
@@ -179,13 +256,13 @@ void WindowNetworkWaiter::after_command() {
     // request must not start a command in a window that is gone.
     const auto* window = qobject_cast<const QWindow*>(next.receiver.data());
     if (window == nullptr || !window->isVisible()) continue;
+    const std::unique_ptr<QEvent> event = next.remake();
     QEvent* const outer = delivering_;
-    delivering_ = next.event.get();
-    // notify keeps the event spontaneous, as it was when it arrived, so
-    // that a click gives focus as a click does.
-    QCoreApplication::instance()->notify(next.receiver, next.event.get());
+    delivering_ = event.get();
+    // notify keeps the event spontaneous, as it was when it arrived.
+    QCoreApplication::instance()->notify(next.receiver, event.get());
     delivering_ = outer;
-    if (next.event->type() == QEvent::Close) close_requested_ = false;
+    if (event->type() == QEvent::Close) close_requested_ = false;
   }
 }
 

@@ -24,6 +24,7 @@
 #include <QPointer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -53,7 +54,8 @@ class WindowNetworkWaiter : public QObject, public NetworkWaiter {
  private:
   struct HeldEvent {
     QPointer<QObject> receiver;
-    std::unique_ptr<QEvent> event;
+    // Makes the event anew, as it arrived, when it goes out.
+    std::function<std::unique_ptr<QEvent>()> remake;
   };
 
   bool on_window_thread() const;
