@@ -138,6 +138,8 @@ ListingVerdict listing_verdict(HttpTransferOutcome outcome, Integer status) {
       return {kExitNoResponse, "no response: more than 10 redirects"};
     case HttpTransferOutcome::kBodyTooLarge:
       return {kExitNoResponse, "no response: the page is larger than 256 MiB"};
+    case HttpTransferOutcome::kCancelled:  // only a window's waiter calls off
+      return {kExitNoResponse, "no response: the request was called off"};
     case HttpTransferOutcome::kBadRequest:  // also an answer that is no HTTP
     case HttpTransferOutcome::kFailed:
       break;

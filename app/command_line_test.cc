@@ -51,6 +51,7 @@ TEST(ListingVerdictTest, EachKindOfEndingHasItsStatusAndLine) {
       {O::kFailed, 0, kExitNoResponse, "no connection"},
       {O::kTooManyRedirects, 0, kExitNoResponse, "redirects"},
       {O::kBodyTooLarge, 0, kExitNoResponse, "larger than"},
+      {O::kCancelled, 0, kExitNoResponse, "called off"},
       {O::kBadRequest, 0, kExitNoResponse, "no HTTP answer"},
   };
   for (const Case& c : cases) {

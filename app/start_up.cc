@@ -10,8 +10,10 @@
 #include "app/main_window.h"
 #include "platform/display.h"
 #include "platform/http_request.h"
+#include "platform/network_wait.h"
 #include "platform/object_services.h"
 #include "platform/regexp_object.h"
+#include "platform/window_network_wait.h"
 
 namespace zelvora {
 
@@ -32,11 +34,17 @@ int run_zelvora(int argc, char** argv) {
   // The automation classes that the parse command creates by name.
   register_http_request_class();
   register_regexp_class();
+  // While the parse command waits for the network the window stays
+  // painted and closable; the user's input waits for the command's end.
+  WindowNetworkWaiter waiter;
+  install_network_waiter(&waiter);
   MainWindow window;
   window.show();
   on_main_window_created();
   // Closing the window, the only one, ends the loop with status 0.
-  return application.exec();
+  const int status = application.exec();
+  install_network_waiter(nullptr);
+  return status;
 }
 
 }  // namespace zelvora

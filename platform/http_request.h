@@ -20,8 +20,9 @@
 //       for the next Open. "Proxy-Authorization" goes only to a proxy.
 //   Send([body])  a byte array as it is, any other value as the GBK bytes
 //       of its text. Returns when the response arrived or the request
-//       failed (time-out, no connection, over 256 MiB of body...); a failed
-//       request leaves no response. With no request open it fails and drops
+//       failed (time-out, no connection, over 256 MiB of body, the wait
+//       called off by the network waiter...); a failed request leaves no
+//       response. It waits as platform/network_wait.h says. With no request open it fails and drops
 //       the headers kept for the next Open: they belonged to this one.
 //   ResponseBody  the body bytes as a byte array.
 //   GetAllResponseHeaders()  the final response's header lines "Name: value"

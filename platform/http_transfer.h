@@ -71,6 +71,7 @@ enum class HttpTransferOutcome {
   kTooManyRedirects,
   kBodyTooLarge,
   kFailed,            // no connection, a broken response, a TLS failure...
+  kCancelled,         // the network waiter called the wait off
 };
 
 struct HttpTransferResult {
@@ -78,8 +79,10 @@ struct HttpTransferResult {
   HttpTransferResponse response;  // empty unless outcome is kOk
 };
 
-// Performs `request` and blocks until the final response arrived or the
-// transfer failed. Never throws.
+// Performs `request` and returns once the final response arrived or the
+// transfer failed. It waits for the network through the installed
+// NetworkWaiter (platform/network_wait.h), or blocks when none is
+// installed. Never throws.
 HttpTransferResult perform_http_transfer(const HttpTransferRequest& request);
 
 // True for a non-empty RFC 9110 token (header names and methods).

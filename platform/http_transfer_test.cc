@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/network_wait.h"
 #include "tests/support/recording_server.h"
 
 namespace zelvora {
@@ -325,6 +326,59 @@ TEST_F(HttpTransferTest, NoConnectionFails) {
   const HttpTransferResult result = perform_http_transfer(request);
   EXPECT_EQ(result.outcome, HttpTransferOutcome::kFailed);
   EXPECT_EQ(result.response.status, 0);
+}
+
+// A waiter without any toolkit: it waits with poll_sockets and, when told
+// to, calls a wait off once the request has reached the server.
+class ScriptedWaiter : public NetworkWaiter {
+ public:
+  explicit ScriptedWaiter(RecordingServer& server, bool cancel)
+      : server_(server), cancel_(cancel) {}
+
+  void transfer_started() override { ++open_transfers_; }
+  void transfer_ended() override { --open_transfers_; }
+  WaitOutcome wait(std::span<const SocketWatch> watches, int timeout_ms,
+                   std::vector<SocketWatch>& ready) override {
+    EXPECT_EQ(open_transfers_, 1) << "a wait outside a transfer";
+    ++waits_;
+    if (cancel_ && server_.arrivals() > 0) return WaitOutcome::kCancelled;
+    return poll_sockets(watches, timeout_ms, ready);
+  }
+
+  int open_transfers_ = 0;
+  int waits_ = 0;
+
+ private:
+  RecordingServer& server_;
+  bool cancel_;
+};
+
+// Transfers wait through the installed waiter, which may call the transfer
+// off; without one they block as before. The silent server would keep a
+// transfer waiting for its whole 30 s receive limit.
+TEST_F(HttpTransferTest, WaitsThroughTheInstalledWaiter) {
+  server_.on("/silent", [this](const httplib::Request&, httplib::Response&) {
+    server_.stall(std::chrono::seconds(30));
+  });
+  struct Case {
+    const char* path;
+    bool cancel;
+    HttpTransferOutcome outcome;
+  };
+  const Case cases[] = {
+      {"/answered", false, HttpTransferOutcome::kOk},
+      {"/silent", true, HttpTransferOutcome::kCancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.cancel ? " cancelled" : ""));
+    ScriptedWaiter waiter(server_, c.cancel);
+    NetworkWaiter* const before = install_network_waiter(&waiter);
+    const HttpTransferResult result = perform_http_transfer(request_for(c.path));
+    install_network_waiter(before);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_GT(waiter.waits_, 0);
+    EXPECT_EQ(waiter.open_transfers_, 0) << "started and ended unpaired";
+  }
 }
 
 }  // namespace

@@ -238,11 +238,13 @@ TEST(CommandLineProgramTest, NoResponseSaysWhichWithItsStatus) {
        },
        3, "no connection"},
       {"closed_without_answer", [](RawServer&, int) {}, 3, "no connection"},
+      // Each answer closes its connection, so that the loop never meets a
+      // connection the server closed just as it was reused.
       {"redirect_loop",
        [](RawServer& server, int socket) {
          server.send_all(socket,
                          "HTTP/1.1 302 Found\r\nLocation: /again\r\n"
-                         "Content-Length: 0\r\n\r\n");
+                         "Content-Length: 0\r\nConnection: close\r\n\r\n");
        },
        3, "redirects"},
       // The parse's time-out, 15 seconds without a byte.

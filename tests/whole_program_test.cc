@@ -20,9 +20,13 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +37,12 @@
 #include "platform/codepage.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/recording_server.h"
+
+// Last: Xlib's macros (Success, None, Status...) would clash with the
+// headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 extern char** environ;
 
@@ -259,9 +269,13 @@ class Program {
   const std::string& window() const { return window_; }
   Child& child() { return child_; }
 
-  void click(Point at) {
+  void hover(Point at) {
     xdotool("mousemove --window " + window_ + " " + std::to_string(at.x) +
-            " " + std::to_string(at.y) + " click 1");
+            " " + std::to_string(at.y));
+  }
+  void click(Point at) {
+    hover(at);
+    xdotool("click 1");
   }
   void keys(const std::string& keys) { xdotool("key --clearmodifiers " + keys); }
   void type(const std::string& text) { xdotool("type '" + text + "'"); }
@@ -300,9 +314,8 @@ class Program {
     return std::nullopt;
   }
 
-  // The outer frame: left, top, width, height (from the window manager's
-  // frame extents around the client area).
-  std::vector<int> frame() {
+  // The client area on the screen: left, top, width, height.
+  std::vector<int> client_area() {
     int x = 0, y = 0, width = 0, height = 0;
     const std::string info = shell("xwininfo -id " + window_);
     sscanf(info.c_str() + info.find("Absolute upper-left X:"),
@@ -311,6 +324,15 @@ class Program {
            "Absolute upper-left Y: %d", &y);
     sscanf(info.c_str() + info.find("Width:"), "Width: %d", &width);
     sscanf(info.c_str() + info.find("Height:"), "Height: %d", &height);
+    return {x, y, width, height};
+  }
+
+  // The outer frame: left, top, width, height (from the window manager's
+  // frame extents around the client area).
+  std::vector<int> frame() {
+    const std::vector<int> client = client_area();
+    const int x = client[0], y = client[1], width = client[2],
+              height = client[3];
     int left = 0, right = 0, top = 0, bottom = 0;
     const std::string extents =
         shell("xprop -id " + window_ + " _NET_FRAME_EXTENTS");
@@ -387,6 +409,99 @@ TEST_F(WholeProgramTest, ListsTheServiceValuesForTheTypedIdentifier) {
             "http://www.zelvora.com/ajax/playlist/2/book-7/1");
   EXPECT_EQ(requests[0].header("Host"), "www.zelvora.com");
 }
+
+// ---- watching the screen ----
+
+// Waits until `condition` holds or `limit` passed; true in the first case.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// A connection of the test's own to the private X server: screen pixels,
+// the pointer's cursor, a covering window and the window manager's close.
+class Screen {
+ public:
+  Screen() : display_(XOpenDisplay(nullptr)) {
+    if (display_ != nullptr) {
+      int event_base = 0, error_base = 0;
+      has_xfixes_ = XFixesQueryExtension(display_, &event_base, &error_base);
+    }
+  }
+  ~Screen() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  bool open() const { return display_ != nullptr && has_xfixes_; }
+
+  // The colour of the screen pixel at x, y as 0xRRGGBB.
+  unsigned long pixel(int x, int y) {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1,
+                              1, AllPlanes, ZPixmap);
+    if (image == nullptr) return ~0ul;
+    const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return value;
+  }
+
+  // The cursor the pointer shows now: its size, hot spot and pixels.
+  std::vector<unsigned long> cursor() {
+    XFixesCursorImage* image = XFixesGetCursorImage(display_);
+    if (image == nullptr) return {};
+    std::vector<unsigned long> shape = {image->width, image->height,
+                                        image->xhot, image->yhot};
+    shape.insert(shape.end(), image->pixels,
+                 image->pixels + image->width * image->height);
+    XFree(image);
+    return shape;
+  }
+
+  // Maps a black window that no window manager moves over the rectangle.
+  Window cover(int x, int y, int width, int height) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+    const Window window = XCreateWindow(
+        display_, DefaultRootWindow(display_), x, y, width, height, 0,
+        CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window;
+  }
+
+  void uncover(Window window) {
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+  }
+
+  // Asks the window manager to close `window`, as a taskbar or the frame's
+  // close button does.
+  void request_close(const std::string& window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type =
+        XInternAtom(display_, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager or taskbar
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  bool has_xfixes_ = false;
+};
 
 // The request's header lines that the tool chooses (the default block and
 // any cookie), in the order they arrived.
@@ -505,6 +620,240 @@ TEST_F(WholeProgramTest, SilentServiceLeavesTheBoxEmptyAfterTheTimeOut) {
   // program gave up.
   EXPECT_EQ(*arrived, 1);
   EXPECT_EQ(server_.requests().size(), 0u) << "the request was answered";
+}
+
+// ---- the window while a click fetches ----
+
+// Where a responder waits until the test opens it (at most a minute).
+class Gate {
+ public:
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    opened_.wait_for(lock, 60s, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// Client-area points whose colours only a repaint brings back: the face
+// left of 编辑框1, the inside of 编辑框1 left of its text, and the inside of
+// the empty 编辑框2.
+constexpr Point kFace{20, 12};
+constexpr Point kPaintedPoints[] = {kFace, {76, 40}, {244, 380}};
+constexpr unsigned long kBlack = 0x000000;
+constexpr unsigned long kWhite = 0xFFFFFF;
+
+class FetchTest : public WholeProgramTest {
+ protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    screen_.emplace();
+    ASSERT_TRUE(screen_->open())
+        << "no connection with XFixes to the private X server";
+  }
+
+  std::vector<unsigned long> colours(Program& program) {
+    const std::vector<int> area = program.client_area();
+    std::vector<unsigned long> result;
+    for (const Point& point : kPaintedPoints) {
+      result.push_back(screen_->pixel(area[0] + point.x, area[1] + point.y));
+    }
+    return result;
+  }
+
+  // The colours of kPaintedPoints once the window shows its empty, white
+  // 编辑框2.
+  std::vector<unsigned long> painted_colours(Program& program) {
+    std::vector<unsigned long> now;
+    EXPECT_TRUE(wait_until(
+        [&] {
+          now = colours(program);
+          return now.back() == kWhite;
+        },
+        20s))
+        << "the window was never painted";
+    return now;
+  }
+
+  // Covers the client area with a black window, takes it away and waits
+  // until the window has painted `expected` again. Returns how long that
+  // took, or nothing when it never did.
+  std::optional<std::chrono::milliseconds> repaint_after_uncovering(
+      Program& program, const std::vector<unsigned long>& expected) {
+    const std::vector<int> area = program.client_area();
+    const Window cover = screen_->cover(area[0], area[1], area[2], area[3]);
+    const bool covered = wait_until(
+        [&] { return colours(program).back() == kBlack; }, 10s);
+    screen_->uncover(cover);
+    if (!covered) return std::nullopt;
+    const auto start = Clock::now();
+    if (!wait_until([&] { return colours(program) == expected; }, 10s)) {
+      return std::nullopt;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                 start);
+  }
+
+  // The cursor over the window's face.
+  std::vector<unsigned long> cursor_over_face(Program& program) {
+    program.hover(kFace);
+    return screen_->cursor();
+  }
+
+  std::optional<Screen> screen_;
+};
+
+// From the click until the listing the pointer shows another cursor than
+// before over the window (the toolkit's wait cursor); afterwards the same
+// one as before.
+TEST_F(FetchTest, BusyCursorShowsFromTheClickUntilTheListing) {
+  auto gate = std::make_shared<Gate>();
+  const PlaylistPage page = numbered_playlist("busy", 2);
+  server_.on_any([gate, page](const httplib::Request&,
+                              httplib::Response& response) {
+    gate->wait();
+    response.set_content(page.body, "text/html");
+  });
+  Program program(server_.authority());
+  ASSERT_TRUE(program.has_window());
+  painted_colours(program);
+  std::vector<unsigned long> normal;
+  ASSERT_TRUE(wait_until(
+      [&] { return !(normal = cursor_over_face(program)).empty(); }, 10s));
+  program.click(kButton1);
+  ASSERT_TRUE(server_.wait_for_arrivals(1, 20s)) << "no request";
+  EXPECT_TRUE(
+      wait_until([&] { return cursor_over_face(program) != normal; }, 10s))
+      << "no busy cursor during the fetch";
+  gate->open();
+  EXPECT_EQ(program.output_box_text(), lines(page.values));
+  EXPECT_TRUE(
+      wait_until([&] { return cursor_over_face(program) == normal; }, 10s))
+      << "the busy cursor stayed after the command";
+}
+
+// Text typed into 编辑框1 and a second click while the first click fetches
+// wait for it: the second request goes out only once the first has been
+// answered, carries the newly typed identifier, and its page is listed.
+TEST_F(FetchTest, InputDuringTheFetchTakesEffectAfterItInOrder) {
+  auto gate = std::make_shared<Gate>();
+  auto first_answered = std::make_shared<std::atomic<bool>>(false);
+  auto second_after_first = std::make_shared<std::atomic<bool>>(false);
+  const PlaylistPage first = numbered_playlist("first", 2);
+  const PlaylistPage second = numbered_playlist("second", 3);
+  server_.on_any([=](const httplib::Request& request,
+                     httplib::Response& response) {
+    if (request.target.find("/first/") != std::string::npos) {
+      gate->wait();
+      response.set_content(first.body, "text/html");
+      *first_answered = true;
+    } else {
+      *second_after_first = first_answered->load();
+      response.set_content(second.body, "text/html");
+    }
+  });
+  Program program(server_.authority());
+  ASSERT_TRUE(program.has_window());
+  program.enter_identifier("first");
+  const std::vector<unsigned long> before = painted_colours(program);
+  program.click(kButton1);
+  ASSERT_TRUE(server_.wait_for_arrivals(1, 20s)) << "no first request";
+  program.enter_identifier("second");
+  program.click(kButton1);
+  // The window repaints after the input: the program has read it, and
+  // still only one request went out.
+  EXPECT_TRUE(repaint_after_uncovering(program, before).has_value())
+      << "not painted during the fetch";
+  EXPECT_EQ(server_.arrivals(), 1) << "input was handled inside the fetch";
+  gate->open();
+
+  EXPECT_EQ(program.output_box_text(), lines(second.values));
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string prefix = "http://www.zelvora.com/ajax/playlist/2/";
+  EXPECT_EQ(requests[0].target, prefix + "first/1");
+  EXPECT_EQ(requests[1].target, prefix + "second/1");
+  EXPECT_TRUE(*second_after_first) << "second request before the first ended";
+}
+
+// While the fetch waits on a silent service, or on one that sends a byte
+// every two seconds for longer than the 15 s time-out (a limit on silence,
+// so it never fires), the window repaints what a covering window had
+// hidden, and a close request ends the program with status 0 long before
+// the fetch could end by itself.
+TEST_F(FetchTest, WindowStaysPaintedAndClosesAtOnceDuringTheFetch) {
+  struct Case {
+    const char* name;
+    bool dripping;
+    bool close_by_keys;  // Alt+F4; otherwise the window manager's close
+    bool click_again;    // a second click, held until the first ends
+  };
+  const Case cases[] = {{"silent_click_again_alt_f4", false, true, true},
+                        {"dripping_close_request", true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dripped = std::make_shared<std::atomic<int>>(0);
+    server_.on_any([this, c, dripped](const httplib::Request&,
+                                      httplib::Response& response) {
+      if (!c.dripping) {
+        server_.stall(60s);
+        return;
+      }
+      response.set_chunked_content_provider(
+          "text/html", [this, dripped](size_t, httplib::DataSink& sink) {
+            server_.stall(2s);
+            if (!sink.write("x", 1)) return false;
+            ++*dripped;
+            return true;
+          });
+    });
+    const int arrivals = server_.arrivals();
+    Program program(server_.authority());
+    ASSERT_TRUE(program.has_window());
+    const std::vector<unsigned long> before = painted_colours(program);
+    program.click(kButton1);
+    ASSERT_TRUE(server_.wait_for_arrivals(arrivals + 1, 20s)) << "no request";
+    if (c.dripping) {
+      // Nine bytes two seconds apart: past the 15 s time-out.
+      ASSERT_TRUE(wait_until([&] { return *dripped >= 9; }, 60s));
+    }
+    const auto repaint = repaint_after_uncovering(program, before);
+    ASSERT_TRUE(repaint.has_value()) << "not painted during the fetch";
+    RecordProperty(std::string(c.name) + "_repaint_ms",
+                   static_cast<int>(repaint->count()));
+
+    // The second click comes before the close: its command runs first,
+    // and its fetch is called off at once as well.
+    if (c.click_again) program.click(kButton1);
+    const auto closed_at = Clock::now();
+    if (c.close_by_keys) {
+      shell("xdotool windowactivate " + program.window() + " >/dev/null 2>&1");
+      shell("xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1");
+    } else {
+      screen_->request_close(program.window());
+    }
+    // The fetch alone would last at least 15 s more.
+    const std::optional<int> status = program.child().wait_for_exit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the close";
+    RecordProperty(std::string(c.name) + "_close_to_exit_ms",
+                   static_cast<int>(std::chrono::duration_cast<
+                                        std::chrono::milliseconds>(
+                                        Clock::now() - closed_at)
+                                        .count()));
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
 }
 
 class OtherScreenTest : public WholeProgramTest {

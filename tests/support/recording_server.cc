@@ -231,6 +231,17 @@ std::vector<RecordedRequest> RecordingServer::requests() const {
   return requests_;
 }
 
+int RecordingServer::arrivals() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return arrivals_;
+}
+
+bool RecordingServer::wait_for_arrivals(int count,
+                                        std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return arrived_.wait_for(lock, limit, [&] { return arrivals_ >= count; });
+}
+
 void RecordingServer::answer(const httplib::Request& request,
                              httplib::Response& response) {
   Responder responder;
@@ -238,7 +249,9 @@ void RecordingServer::answer(const httplib::Request& request,
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = responders_.find(request.path);
     responder = found != responders_.end() ? found->second : fallback_;
+    ++arrivals_;
   }
+  arrived_.notify_all();
   responder(request, response);
 }
 

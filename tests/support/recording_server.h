@@ -72,6 +72,12 @@ class RecordingServer {
   // The requests received so far, in the order they were answered.
   std::vector<RecordedRequest> requests() const;
 
+  // How many requests have reached a responder so far, answered or not.
+  int arrivals() const;
+  // Waits until `count` requests have reached a responder or `limit`
+  // passed; true in the first case.
+  bool wait_for_arrivals(int count, std::chrono::milliseconds limit) const;
+
  private:
   class Server;
 
@@ -84,6 +90,8 @@ class RecordingServer {
 
   mutable std::mutex mutex_;
   std::condition_variable released_;
+  mutable std::condition_variable arrived_;
+  int arrivals_ = 0;
   bool stopping_ = false;
   std::map<std::string, Responder> responders_;
   Responder fallback_;
