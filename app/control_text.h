@@ -27,6 +27,12 @@ void write_control_text(Control control, const Text& text);
 // event loop runs again, once for all the appends made until then). The
 // cost does not grow with the text already in the box. Does nothing on the
 // button.
+//
+// The multi-line box gathers appends and inserts them together: before any
+// control operation, and before the event loop delivers any event, it
+// holds exactly what appending them one by one gives (text, caret,
+// selection, undo history, scroll position). Code that looks at the widget
+// directly in between sees the appends only after one of those.
 void append_control_text(Control control, const Text& text);
 
 }  // namespace zelvora

@@ -112,7 +112,10 @@ def extraction_figures(build, pages):
         samples = {side: [] for side in sides}
         peak = 0
         unfinished = set()
-        for _ in range(REPEATS):
+        # The playlist pages take more turns: their ratio to the bare scan
+        # is a goal, read as the median of the ratios of paired runs.
+        repeats = REPEATS * 3 if page['kind'] == 'playlist' else REPEATS
+        for _ in range(repeats):
             for side, command in sides.items():
                 if side in unfinished:
                     continue
@@ -131,6 +134,10 @@ def extraction_figures(build, pages):
                     peak = max(peak, peak_kb)
         megabytes = page['bytes'] / 1e6
         row = {'megabytes': megabytes, 'peak_kb': peak}
+        if 'bare_scan' in samples and len(samples['bare_scan']) == \
+                len(samples['extract']):
+            row['paired_vs_bare'] = statistics.median(
+                e / b for e, b in zip(samples['extract'], samples['bare_scan']))
         for side in sides:
             if side in unfinished:
                 figure(f'{side}.{name}', f'did-not-finish(>{PYTHON_LIMIT:.0f}s)',
@@ -210,18 +217,16 @@ def fetch_figures(build, work):
     return medians
 
 
-def window_figures(build, pages_dir):
-    """Figure 3: appending 20 000 lines into 编辑框2 and a whole click on the
-    20 000-entry page, on the X server that scripts/bench started."""
+def window_run(build, pages_dir, entries, keys):
+    """window_bench with `entries` lines against the `entries`-entry page,
+    five times; the median of each figure in `keys` (all when None)."""
     window = os.path.join(build, 'bench', 'window_bench')
-    if not os.path.exists(window) or 'DISPLAY' not in os.environ:
-        figure('click_20000', 'not-run', 'ms')
-        return {}
-    server = Server(build, os.path.join(pages_dir, 'playlist_20000.html'))
+    server = Server(build, os.path.join(pages_dir,
+                                        f'playlist_{entries}.html'))
     try:
         env = clean_environment(http_proxy=server.address, no_proxy='')
-        runs = [run([window, '20000'], timeout=120, env=env)[1].decode()
-                for _ in range(3)]
+        runs = [run([window, str(entries)], timeout=120, env=env)[1].decode()
+                for _ in range(REPEATS)]
     finally:
         server.stop()
     values = {}
@@ -230,10 +235,13 @@ def window_figures(build, pages_dir):
             key, value, unit = line.split()
             values.setdefault((key, unit), []).append(float(value))
     lines = values.get(('click_lines', 'count'), [0])
-    if min(lines) != 20000:
-        sys.exit(f'bench: the click listed {min(lines):.0f} lines, not 20000')
+    if min(lines) != entries:
+        sys.exit(f'bench: the click listed {min(lines):.0f} lines, '
+                 f'not {entries}')
     medians = {}
     for (key, unit), samples in values.items():
+        if key == 'click_lines' or (keys is not None and key not in keys):
+            continue
         medians[key] = statistics.median(samples)
         figure(key, medians[key], unit)
     return medians
@@ -270,6 +278,19 @@ def listed_megabytes(lines):
                for i in range(1, lines + 1)) / 1e6
 
 
+def window_figures(build, pages_dir):
+    """Figure 3: appending 20 000 lines into 编辑框2, and a whole click (to
+    the last line listed and painted) on the 20 000- and 2 000-entry pages,
+    on the X server that scripts/bench started."""
+    window = os.path.join(build, 'bench', 'window_bench')
+    if not os.path.exists(window) or 'DISPLAY' not in os.environ:
+        figure('click_20000', 'not-run', 'ms')
+        return {}
+    medians = window_run(build, pages_dir, 20000, None)
+    medians.update(window_run(build, pages_dir, 2000, ('click_2000',)))
+    return medians
+
+
 def ratio(name, value, goal_text, met):
     line = f'{name} {value:.2f} ratio  goal {goal_text}: ' + \
         ('met' if met else 'NOT MET')
@@ -291,8 +312,9 @@ def main():
 
     print('\n# ratios (same run, medians)')
     big = rows['playlist_20000']
-    ratio('extract_vs_bare_scan.playlist_20000', big['extract'] / big['bare_scan'],
-          '<= 1.5', big['extract'] <= 1.5 * big['bare_scan'])
+    paired = big.get('paired_vs_bare', big['extract'] / big['bare_scan'])
+    ratio('extract_vs_bare_scan.playlist_20000', paired,
+          '<= 1.2 (median of paired runs)', paired <= 1.2)
     if big['python_re']:
         ratio('python_re_vs_extract.playlist_20000',
               big['python_re'] / big['extract'], '>= 5',
@@ -333,8 +355,11 @@ def main():
         value = fetched['web_request_5mb'] / fetched['curl_5mb']
         ratio('web_request_vs_curl_5mb', value, '<= 1.5', value <= 1.5)
     if 'click_20000' in window:
-        ratio('click_20000_seconds', window['click_20000'] / 1000, '< 0.5',
-              window['click_20000'] < 500)
+        ratio('click_20000_seconds', window['click_20000'] / 1000, '< 0.1',
+              window['click_20000'] < 100)
+    if 'click_2000' in window:
+        ratio('click_2000_seconds', window['click_2000'] / 1000, '< 0.02',
+              window['click_2000'] < 20)
     if 'append_last_1000' in window:
         value = window['append_last_1000'] / window['append_first_1000']
         ratio('append_last_vs_first_1000', value, '<= 1.5 (linear)',

@@ -155,6 +155,10 @@ int main(int argc, char** argv) {
   const Clock::time_point click = Clock::now();
   zelvora::on_parse_clicked();
   settle();
+  // The listing painted: once the event loop has run, the box shows its
+  // last line; painting it again now waits for nothing else.
+  auto* box = qobject_cast<QPlainTextEdit*>(window.control(Control::kEdit2));
+  box->viewport()->repaint();
   print("click_" + std::to_string(lines), milliseconds_since(click), "ms");
   print("click_lines", static_cast<double>(count_lines(
                            zelvora::read_control_text(Control::kEdit2))),

@@ -19,9 +19,6 @@ namespace zelvora {
 
 namespace {
 
-// Arguments a call passes without a heap allocation.
-constexpr std::size_t kInlineArguments = 4;
-
 thread_local AutomationError last_error = AutomationError::kNone;
 
 std::atomic<int> live_objects{0};
@@ -289,17 +286,60 @@ int automation_late_releases() { return late_releases.load(); }
 
 int automation_live_objects() { return live_objects.load(); }
 
-// ---- AutomationArgument ----
+// ---- Argument conversions ----
 
-AutomationArgument::AutomationArgument(const std::string& text)
-    : value_(gbk_to_utf16(text)) {}
+AutomationValue::AutomationValue(const std::string& gbk_text)
+    : value_(SharedString(gbk_to_utf16(gbk_text))) {}
 
-AutomationArgument::AutomationArgument(const char* text)
-    : value_(gbk_to_utf16(text ? std::string_view(text)
-                               : std::string_view())) {}
+AutomationValue::AutomationValue(const char* gbk_text)
+    : value_(SharedString(gbk_to_utf16(
+          gbk_text ? std::string_view(gbk_text) : std::string_view()))) {}
 
-AutomationArgument::AutomationArgument(const AutomationObject& object)
+AutomationValue::AutomationValue(const AutomationObject& object)
     : value_(object.reference()) {}
+
+// ---- Member tables and names ----
+
+namespace {
+std::atomic<std::uint32_t> next_table_serial{1};
+}  // namespace
+
+MemberTable::MemberTable(std::initializer_list<std::string_view> names)
+    : names_(names), serial_(next_table_serial++) {}
+
+int MemberTable::find(std::string_view name) const {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (same_member_name(names_[i], name)) return static_cast<int>(i);
+  }
+  return kNoMember;
+}
+
+int MemberName::id_in(const MemberTable& table) const {
+  const std::uint64_t cached = cached_.load(std::memory_order_relaxed);
+  if (cached != 0 && cached >> 32 == table.serial()) {
+    return static_cast<int>(static_cast<std::uint32_t>(cached)) - 1;
+  }
+  const int id = table.find(name_);
+  cached_.store(std::uint64_t{table.serial()} << 32 |
+                    static_cast<std::uint32_t>(id + 1),
+                std::memory_order_relaxed);
+  return id;
+}
+
+AutomationStatus AutomationDispatch::invoke(
+    std::string_view name, MemberKind kind,
+    std::span<const AutomationValue> args, AutomationValue& result) {
+  const MemberTable* table = members();
+  if (table == nullptr) return AutomationStatus::kUnknownMember;
+  const int id = table->find(name);
+  if (id == MemberTable::kNoMember) return AutomationStatus::kUnknownMember;
+  return invoke_member(id, kind, args, result);
+}
+
+AutomationStatus AutomationDispatch::invoke_member(
+    int, MemberKind, std::span<const AutomationValue>, AutomationValue&) {
+  return AutomationStatus::kUnknownMember;
+}
 
 // ---- AutomationObject ----
 
@@ -334,7 +374,7 @@ bool AutomationObject::create(std::string_view prog_id) {
   }
 }
 
-bool AutomationObject::invoke(std::string_view name, MemberKind kind,
+bool AutomationObject::invoke(const MemberName& name, MemberKind kind,
                               std::initializer_list<AutomationArgument> args,
                               AutomationValue& result) {
   result.clear();
@@ -350,22 +390,21 @@ bool AutomationObject::invoke(std::string_view name, MemberKind kind,
     // The object stays alive for the whole call even if the member lets
     // go of this holder's reference.
     AutomationValue::ObjectRef object = object_;
-    // Copies are cheap (strings share their buffer); the usual few
-    // arguments stay off the heap.
-    std::array<AutomationValue, kInlineArguments> inline_values;
-    std::vector<AutomationValue> heap_values;
-    std::span<AutomationValue> values(inline_values.data(), args.size());
-    if (args.size() > kInlineArguments) {
-      heap_values.resize(args.size());
-      values = heap_values;
-    }
-    std::transform(args.begin(), args.end(), values.begin(),
-                   [](const AutomationArgument& arg) { return arg.value(); });
-    AutomationStatus status = object->invoke(name, kind, values, result);
+    // The member reads the caller's arguments where they are.
+    const std::span<const AutomationValue> values(args.begin(), args.size());
+    const MemberTable* table = object->members();
+    const int id =
+        table != nullptr ? name.id_in(*table) : MemberTable::kNoMember;
+    auto run = [&](MemberKind as) {
+      if (table == nullptr) return object->invoke(name.name(), as, values, result);
+      if (id == MemberTable::kNoMember) return AutomationStatus::kUnknownMember;
+      return object->invoke_member(id, as, values, result);
+    };
+    AutomationStatus status = run(kind);
     if (status == AutomationStatus::kUnknownMember &&
         kind == MemberKind::kPropertyGet && values.empty()) {
       result.clear();
-      status = object->invoke(name, MemberKind::kMethod, values, result);
+      status = run(MemberKind::kMethod);
     }
     if (status != AutomationStatus::kOk) {
       result.clear();
@@ -399,37 +438,38 @@ double real_result(const AutomationValue& result) {
 // An object result; any other kind, emptiness included, is a bad result.
 // A null reference ("nothing") is an empty holder without an error.
 AutomationObject object_result(const AutomationValue& result) {
-  if (!std::holds_alternative<AutomationValue::ObjectRef>(result.variant())) {
+  const auto* object = std::get_if<AutomationValue::ObjectRef>(&result.variant());
+  if (object == nullptr) {
     record_error(AutomationError::kBadResult);
     return AutomationObject();
   }
-  return AutomationObject(result.to_object());
+  return AutomationObject(*object);
 }
 
 }  // namespace
 
-void AutomationObject::call(std::string_view name,
+void AutomationObject::call(const MemberName& name,
                             std::initializer_list<AutomationArgument> args) {
   AutomationValue result;
   invoke(name, MemberKind::kMethod, args, result);
 }
 
 std::string AutomationObject::call_text(
-    std::string_view name, std::initializer_list<AutomationArgument> args) {
+    const MemberName& name, std::initializer_list<AutomationArgument> args) {
   AutomationValue result;
   if (!invoke(name, MemberKind::kMethod, args, result)) return std::string();
   return text_result(result);
 }
 
 double AutomationObject::call_real(
-    std::string_view name, std::initializer_list<AutomationArgument> args) {
+    const MemberName& name, std::initializer_list<AutomationArgument> args) {
   AutomationValue result;
   if (!invoke(name, MemberKind::kMethod, args, result)) return 0;
   return real_result(result);
 }
 
 AutomationObject AutomationObject::call_object(
-    std::string_view name, std::initializer_list<AutomationArgument> args) {
+    const MemberName& name, std::initializer_list<AutomationArgument> args) {
   AutomationValue result;
   if (!invoke(name, MemberKind::kMethod, args, result)) {
     return AutomationObject();
@@ -438,14 +478,14 @@ AutomationObject AutomationObject::call_object(
 }
 
 AutomationValue AutomationObject::call_value(
-    std::string_view name, std::initializer_list<AutomationArgument> args) {
+    const MemberName& name, std::initializer_list<AutomationArgument> args) {
   AutomationValue result;
   invoke(name, MemberKind::kMethod, args, result);
   return result;
 }
 
 std::string AutomationObject::get_text(
-    std::string_view name, std::initializer_list<AutomationArgument> indexes) {
+    const MemberName& name, std::initializer_list<AutomationArgument> indexes) {
   AutomationValue result;
   if (!invoke(name, MemberKind::kPropertyGet, indexes, result)) {
     return std::string();
@@ -454,14 +494,14 @@ std::string AutomationObject::get_text(
 }
 
 double AutomationObject::get_real(
-    std::string_view name, std::initializer_list<AutomationArgument> indexes) {
+    const MemberName& name, std::initializer_list<AutomationArgument> indexes) {
   AutomationValue result;
   if (!invoke(name, MemberKind::kPropertyGet, indexes, result)) return 0;
   return real_result(result);
 }
 
 AutomationObject AutomationObject::get_object(
-    std::string_view name, std::initializer_list<AutomationArgument> indexes) {
+    const MemberName& name, std::initializer_list<AutomationArgument> indexes) {
   AutomationValue result;
   if (!invoke(name, MemberKind::kPropertyGet, indexes, result)) {
     return AutomationObject();
@@ -470,14 +510,14 @@ AutomationObject AutomationObject::get_object(
 }
 
 AutomationValue AutomationObject::get_value(
-    std::string_view name, std::initializer_list<AutomationArgument> indexes) {
+    const MemberName& name, std::initializer_list<AutomationArgument> indexes) {
   AutomationValue result;
   invoke(name, MemberKind::kPropertyGet, indexes, result);
   return result;
 }
 
 void AutomationObject::put(
-    std::string_view name,
+    const MemberName& name,
     std::initializer_list<AutomationArgument> indexes_then_value) {
   AutomationValue result;
   invoke(name, MemberKind::kPropertyPut, indexes_then_value, result);

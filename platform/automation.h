@@ -8,6 +8,7 @@
 #define ZELVORA_PLATFORM_AUTOMATION_H_
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -21,6 +22,7 @@
 namespace zelvora {
 
 class AutomationDispatch;
+class AutomationObject;
 
 // An immutable UTF-16 string whose copies share one buffer, so that a large
 // text passes through arguments, results and the objects that keep it
@@ -96,6 +98,12 @@ class SharedBytes {
 
 // One automation variant: empty, boolean, 32-bit integer, double, UTF-16
 // string, object reference or a one-dimensional array of bytes.
+//
+// As an argument of a member call a value is made from the caller's value:
+// a Text (std::string or a literal) becomes a UTF-16 string decoded from
+// GBK, an Integer a 32-bit integer, a Boolean an automation boolean, a Real
+// a double, an AutomationObject its reference. The callee reads the
+// caller's values in place: nothing is copied on the way.
 class AutomationValue {
  public:
   using ByteArray = SharedBytes;
@@ -104,6 +112,9 @@ class AutomationValue {
                                SharedString, ObjectRef, ByteArray>;
 
   AutomationValue() = default;
+  AutomationValue(const std::string& gbk_text);
+  AutomationValue(const char* gbk_text);
+  AutomationValue(const AutomationObject& object);
   AutomationValue(bool value) : value_(value) {}
   AutomationValue(std::int32_t value) : value_(value) {}
   AutomationValue(double value) : value_(value) {}
@@ -165,10 +176,38 @@ enum class AutomationError {
   kBadResult,  // the result could not be coerced to the kind asked for
 };
 
-// The interface a platform object implements. `name` is compared without
-// regard to case by the implementation (same_member_name). For a property
-// write the index arguments come first and the value last. On kOk `result`
-// holds the member's result (empty for none).
+// True when two member names are equal without regard to ASCII case.
+bool same_member_name(std::string_view a, std::string_view b);
+
+// The member names of one class, each standing for its identifier: its
+// place in the list. One table serves every object of its class; make it a
+// static constant.
+class MemberTable {
+ public:
+  static constexpr int kNoMember = -1;
+
+  MemberTable(std::initializer_list<std::string_view> names);
+  MemberTable(const MemberTable&) = delete;
+  MemberTable& operator=(const MemberTable&) = delete;
+
+  // The identifier of `name`, compared without regard to case; kNoMember
+  // when the class has no member of that name.
+  int find(std::string_view name) const;
+  // A number no other table of this process has.
+  std::uint32_t serial() const { return serial_; }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::uint32_t serial_;
+};
+
+// The interface a platform object implements. A class either runs its
+// members by name (overriding invoke, comparing names with
+// same_member_name), or has a MemberTable and runs them by identifier
+// (overriding members and invoke_member); then a name is looked up once
+// per call site and class, not once per call (see MemberName). For a
+// property write the index arguments come first and the value last. On
+// kOk `result` holds the member's result (empty for none).
 class AutomationDispatch {
  public:
   AutomationDispatch();
@@ -176,14 +215,48 @@ class AutomationDispatch {
   AutomationDispatch(const AutomationDispatch&) = delete;
   AutomationDispatch& operator=(const AutomationDispatch&) = delete;
 
+  // Runs member `name`. By default looks it up in members() and runs it
+  // by identifier.
   virtual AutomationStatus invoke(std::string_view name, MemberKind kind,
                                   std::span<const AutomationValue> args,
-                                  AutomationValue& result) = 0;
+                                  AutomationValue& result);
+
+  // The class's member table; null for a class that runs members by name.
+  virtual const MemberTable* members() const { return nullptr; }
+  // Runs the member with identifier `id` of members(); kUnknownMember when
+  // it has no member of that kind. Only called with an id of members().
+  virtual AutomationStatus invoke_member(int id, MemberKind kind,
+                                         std::span<const AutomationValue> args,
+                                         AutomationValue& result);
 };
 
 // True when two member names are equal without regard to ASCII case; the
 // bytes of a two-byte character never fold (values/case_fold.h).
 bool same_member_name(std::string_view a, std::string_view b);
+
+// A member name as one call site passes it, keeping the identifier it had
+// in the class of the object last called through it: calls through objects
+// of that class skip the name lookup. Safe to share between threads.
+class MemberName {
+ public:
+  MemberName(std::string_view name) : name_(name) {}
+  MemberName(const char* name) : name_(name) {}
+  MemberName(const std::string& name) : name_(name) {}
+  MemberName(const MemberName& other) : name_(other.name_) {}
+  MemberName& operator=(const MemberName&) = delete;
+
+  std::string_view name() const { return name_; }
+
+  // The identifier of this name in `table`, looked up only when the table
+  // differs from the one of the last call.
+  int id_in(const MemberTable& table) const;
+
+ private:
+  std::string_view name_;
+  // The table's serial in the high half, the identifier + 1 in the low half;
+  // 0 before the first lookup.
+  mutable std::atomic<std::uint64_t> cached_{0};
+};
 
 // Class registry, keyed by programmatic identifier (compared without regard
 // to case). Registering an identifier again replaces its factory.
@@ -204,27 +277,9 @@ int automation_late_releases();
 // Automation objects alive in this process.
 int automation_live_objects();
 
-class AutomationObject;
-
-// An argument of a member call, converted as the caller's value says: a Text
-// (std::string or a literal) becomes a UTF-16 string decoded from GBK, an
-// Integer a 32-bit integer, a Boolean an automation boolean, a Real a
-// double, an AutomationObject its reference, an AutomationValue itself.
-class AutomationArgument {
- public:
-  AutomationArgument(const std::string& text);
-  AutomationArgument(const char* text);
-  AutomationArgument(std::int32_t number) : value_(number) {}
-  AutomationArgument(bool flag) : value_(flag) {}
-  AutomationArgument(double number) : value_(number) {}
-  AutomationArgument(const AutomationObject& object);
-  AutomationArgument(const AutomationValue& value) : value_(value) {}
-
-  const AutomationValue& value() const { return value_; }
-
- private:
-  AutomationValue value_;
-};
+// The arguments of a member call: values, converted as AutomationValue
+// says.
+using AutomationArgument = AutomationValue;
 
 // Holds one reference to an automation object, or nothing. Copies share the
 // object; the object is released when its last holder lets go.
@@ -242,40 +297,44 @@ class AutomationObject {
   bool is_empty() const { return object_ == nullptr; }
   const AutomationValue::ObjectRef& reference() const { return object_; }
 
+  // Member calls take the member's name; a MemberName kept at the call
+  // site (a static constant, or a field of the caller) spares the name
+  // lookup on every call after the first.
+
   // Method calls, by the kind of result wanted.
-  void call(std::string_view name,
+  void call(const MemberName& name,
             std::initializer_list<AutomationArgument> args = {});
-  std::string call_text(std::string_view name,
+  std::string call_text(const MemberName& name,
                         std::initializer_list<AutomationArgument> args = {});
-  double call_real(std::string_view name,
+  double call_real(const MemberName& name,
                    std::initializer_list<AutomationArgument> args = {});
   AutomationObject call_object(
-      std::string_view name,
+      const MemberName& name,
       std::initializer_list<AutomationArgument> args = {});
   AutomationValue call_value(
-      std::string_view name,
+      const MemberName& name,
       std::initializer_list<AutomationArgument> args = {});
 
   // Property reads, with optional index arguments. A read also reaches a
   // method of that name when no index is given.
-  std::string get_text(std::string_view name,
+  std::string get_text(const MemberName& name,
                        std::initializer_list<AutomationArgument> indexes = {});
-  double get_real(std::string_view name,
+  double get_real(const MemberName& name,
                   std::initializer_list<AutomationArgument> indexes = {});
   AutomationObject get_object(
-      std::string_view name,
+      const MemberName& name,
       std::initializer_list<AutomationArgument> indexes = {});
   AutomationValue get_value(
-      std::string_view name,
+      const MemberName& name,
       std::initializer_list<AutomationArgument> indexes = {});
 
   // Property write: index arguments first, the value last.
-  void put(std::string_view name,
+  void put(const MemberName& name,
            std::initializer_list<AutomationArgument> indexes_then_value);
 
  private:
   // Runs one member; false (and an error code) on any failure.
-  bool invoke(std::string_view name, MemberKind kind,
+  bool invoke(const MemberName& name, MemberKind kind,
               std::initializer_list<AutomationArgument> args,
               AutomationValue& result);
 

@@ -324,6 +324,87 @@ TEST_F(AutomationTest, IndexesComeFirstAndValueLast) {
   EXPECT_EQ(last_automation_error(), AutomationError::kBadArguments);
 }
 
+// Objects of two classes that run their members by identifier, with the
+// same names in a different order:
+//   Name      the member's name as the class declares it
+//   Tag       property: which class answered
+//   Args(x…)  method: where its arguments lie
+class TabledObject : public AutomationDispatch {
+ public:
+  TabledObject(const MemberTable& table, std::u16string tag)
+      : table_(table), tag_(std::move(tag)) {}
+
+  const MemberTable* members() const override { return &table_; }
+
+  AutomationStatus invoke_member(int id, MemberKind kind,
+                                 std::span<const AutomationValue> args,
+                                 AutomationValue& result) override {
+    const std::u16string name = names[id];
+    if (name == u"Args" && kind == MemberKind::kMethod) {
+      args_seen = args.data();
+      result = static_cast<std::int32_t>(args.size());
+    } else if (name == u"Tag" && kind == MemberKind::kPropertyGet) {
+      result = tag_ + u":" + name;
+    } else if (name == u"Name" && kind == MemberKind::kMethod) {
+      result = tag_ + u":" + name;
+    } else {
+      return AutomationStatus::kUnknownMember;
+    }
+    return AutomationStatus::kOk;
+  }
+
+  std::vector<std::u16string> names;
+  const AutomationValue* args_seen = nullptr;
+
+ private:
+  const MemberTable& table_;
+  std::u16string tag_;
+};
+
+const MemberTable kFirstTable{"Name", "Tag", "Args"};
+const MemberTable kSecondTable{"Args", "Name", "Tag"};
+
+TEST_F(AutomationTest, NamesResolvedOncePerCallSiteStillReachEachClass) {
+  auto first = std::make_shared<TabledObject>(kFirstTable, u"first");
+  first->names = {u"Name", u"Tag", u"Args"};
+  auto second = std::make_shared<TabledObject>(kSecondTable, u"second");
+  second->names = {u"Args", u"Name", u"Tag"};
+  const AutomationObject objects[] = {AutomationObject(first),
+                                      AutomationObject(second)};
+  // One call site each, used on both classes in turn, twice over.
+  const MemberName tag("TAG");
+  const MemberName name("name");
+  const MemberName missing("Missing");
+  for (int round = 0; round < 2; ++round) {
+    for (AutomationObject object : objects) {
+      const std::string expected = object.reference() == first ? "first" : "second";
+      EXPECT_EQ(object.get_text(tag), expected + ":Tag");
+      // A property read reaches the method Name.
+      EXPECT_EQ(object.get_text(name), expected + ":Name");
+      EXPECT_EQ(object.call_text("nAmE"), expected + ":Name");
+      reset_automation_error();
+      EXPECT_EQ(object.get_text(missing), "");
+      EXPECT_EQ(last_automation_error(), AutomationError::kUnknownMember);
+      // The name-based entry point looks names up in the same table.
+      AutomationValue result;
+      EXPECT_EQ(object.reference()->invoke("tag", MemberKind::kPropertyGet,
+                                           {}, result),
+                AutomationStatus::kOk);
+      EXPECT_EQ(result.to_text(), expected + ":Tag");
+    }
+  }
+}
+
+TEST_F(AutomationTest, ArgumentsAreReadWhereTheCallerHasThem) {
+  auto object = std::make_shared<TabledObject>(kFirstTable, u"first");
+  object->names = {u"Name", u"Tag", u"Args"};
+  AutomationObject holder(object);
+  const std::initializer_list<AutomationArgument> arguments = {
+      std::int32_t{7}, "text", true, 2.5, AutomationValue()};
+  EXPECT_EQ(holder.call_real("Args", arguments), 5);
+  EXPECT_EQ(object->args_seen, arguments.begin());
+}
+
 TEST_F(AutomationTest, ArgumentsReachTheObjectConverted) {
   AutomationObject holder = make();
   AutomationObject other = make();

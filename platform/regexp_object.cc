@@ -52,10 +52,16 @@ class SubMatchesObject : public AutomationDispatch {
 
   void set_match(const ExpressionMatch& match) { match_ = &match; }
 
-  AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
-                          AutomationValue& result) override {
+  enum Member { kItem, kCount };
+  const MemberTable* members() const override {
+    static const MemberTable table{"Item", "Count"};
+    return &table;
+  }
+
+  AutomationStatus invoke_member(int id, MemberKind kind, Args args,
+                                 AutomationValue& result) override {
     if (!is_get(kind)) return AutomationStatus::kUnknownMember;
-    if (same_member_name(name, "Item")) {
+    if (id == kItem) {
       std::size_t i;
       if (!index_argument(args, match_->groups.size(), i)) {
         return AutomationStatus::kBadArguments;
@@ -64,11 +70,9 @@ class SubMatchesObject : public AutomationDispatch {
       result = g.took_part() ? run_.text(g) : SharedString();
       return AutomationStatus::kOk;
     }
-    if (same_member_name(name, "Count") && args.empty()) {
-      result = static_cast<std::int32_t>(match_->groups.size());
-      return AutomationStatus::kOk;
-    }
-    return AutomationStatus::kUnknownMember;
+    if (!args.empty()) return AutomationStatus::kUnknownMember;
+    result = static_cast<std::int32_t>(match_->groups.size());
+    return AutomationStatus::kOk;
   }
 
  private:
@@ -91,11 +95,18 @@ class MatchObject : public AutomationDispatch,
     sub_matches_.set_match(*match_);
   }
 
-  AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
-                          AutomationValue& result) override {
+  enum Member { kSubMatchIndex, kSubMatches, kValue, kFirstIndex, kLength };
+  const MemberTable* members() const override {
+    static const MemberTable table{"SubMatchIndex", "SubMatches", "Value",
+                                   "FirstIndex", "Length"};
+    return &table;
+  }
+
+  AutomationStatus invoke_member(int id, MemberKind kind, Args args,
+                                 AutomationValue& result) override {
     const ExpressionMatch& m = *match_;
     if (!is_get(kind)) return AutomationStatus::kUnknownMember;
-    if (same_member_name(name, "SubMatchIndex")) {
+    if (id == kSubMatchIndex) {
       std::size_t i;
       if (!index_argument(args, m.groups.size(), i)) {
         return AutomationStatus::kBadArguments;
@@ -104,17 +115,20 @@ class MatchObject : public AutomationDispatch,
       return AutomationStatus::kOk;
     }
     if (!args.empty()) return AutomationStatus::kBadArguments;
-    if (same_member_name(name, "SubMatches")) {
-      // Shares ownership of this match.
-      result = AutomationValue::ObjectRef(shared_from_this(), &sub_matches_);
-    } else if (same_member_name(name, "Value")) {
-      result = run_->text(m.whole);
-    } else if (same_member_name(name, "FirstIndex")) {
-      result = m.whole.start;
-    } else if (same_member_name(name, "Length")) {
-      result = m.whole.length;
-    } else {
-      return AutomationStatus::kUnknownMember;
+    switch (id) {
+      case kSubMatches:
+        // Shares ownership of this match.
+        result = AutomationValue::ObjectRef(shared_from_this(), &sub_matches_);
+        break;
+      case kValue:
+        result = run_->text(m.whole);
+        break;
+      case kFirstIndex:
+        result = m.whole.start;
+        break;
+      default:
+        result = m.whole.length;
+        break;
     }
     return AutomationStatus::kOk;
   }
@@ -130,22 +144,26 @@ class MatchCollectionObject : public AutomationDispatch {
   explicit MatchCollectionObject(std::shared_ptr<const RunData> run)
       : run_(std::move(run)) {}
 
-  AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
-                          AutomationValue& result) override {
+  enum Member { kCount, kItem };
+  const MemberTable* members() const override {
+    static const MemberTable table{"Count", "Item"};
+    return &table;
+  }
+
+  AutomationStatus invoke_member(int id, MemberKind kind, Args args,
+                                 AutomationValue& result) override {
     if (!is_get(kind)) return AutomationStatus::kUnknownMember;
-    if (same_member_name(name, "Count") && args.empty()) {
+    if (id == kCount) {
+      if (!args.empty()) return AutomationStatus::kUnknownMember;
       result = static_cast<std::int32_t>(run_->matches().size());
       return AutomationStatus::kOk;
     }
-    if (same_member_name(name, "Item")) {
-      std::size_t i;
-      if (!index_argument(args, run_->matches().size(), i)) {
-        return AutomationStatus::kBadArguments;
-      }
-      result = AutomationValue::ObjectRef(match_object(i));
-      return AutomationStatus::kOk;
+    std::size_t i;
+    if (!index_argument(args, run_->matches().size(), i)) {
+      return AutomationStatus::kBadArguments;
     }
-    return AutomationStatus::kUnknownMember;
+    result = AutomationValue::ObjectRef(match_object(i));
+    return AutomationStatus::kOk;
   }
 
  private:
@@ -169,9 +187,16 @@ class MatchCollectionObject : public AutomationDispatch {
 
 class RegExpObject : public AutomationDispatch {
  public:
-  AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
-                          AutomationValue& result) override {
-    if (bool* flag = option(name)) {
+  enum Member { kIgnoreCase, kMultiline, kGlobal, kPattern, kExecute, kReplace };
+  const MemberTable* members() const override {
+    static const MemberTable table{"IgnoreCase", "Multiline", "Global",
+                                   "Pattern",    "Execute",   "Replace"};
+    return &table;
+  }
+
+  AutomationStatus invoke_member(int id, MemberKind kind, Args args,
+                                 AutomationValue& result) override {
+    if (bool* flag = option(id)) {
       if (kind == MemberKind::kPropertyPut) {
         if (args.size() != 1) return AutomationStatus::kBadArguments;
         *flag = args[0].to_boolean();
@@ -181,7 +206,7 @@ class RegExpObject : public AutomationDispatch {
       result = *flag;
       return AutomationStatus::kOk;
     }
-    if (same_member_name(name, "Pattern")) {
+    if (id == kPattern) {
       if (kind == MemberKind::kPropertyPut) {
         if (args.size() != 1) return AutomationStatus::kBadArguments;
         pattern_ = args[0].to_string();
@@ -191,17 +216,21 @@ class RegExpObject : public AutomationDispatch {
       return AutomationStatus::kOk;
     }
     if (kind != MemberKind::kMethod) return AutomationStatus::kUnknownMember;
-    if (same_member_name(name, "Execute")) return execute(args, result);
-    if (same_member_name(name, "Replace")) return replace(args, result);
-    return AutomationStatus::kUnknownMember;
+    return id == kExecute ? execute(args, result) : replace(args, result);
   }
 
  private:
-  bool* option(std::string_view name) {
-    if (same_member_name(name, "IgnoreCase")) return &options_.ignore_case;
-    if (same_member_name(name, "Multiline")) return &options_.multiline;
-    if (same_member_name(name, "Global")) return &options_.global;
-    return nullptr;
+  bool* option(int id) {
+    switch (id) {
+      case kIgnoreCase:
+        return &options_.ignore_case;
+      case kMultiline:
+        return &options_.multiline;
+      case kGlobal:
+        return &options_.global;
+      default:
+        return nullptr;
+    }
   }
 
   // Runs the pattern over args[0]; null when the pattern is rejected or the

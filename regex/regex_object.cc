@@ -22,6 +22,23 @@ Integer unit_bytes(char16_t unit) {
   return (unit < 0x80 || unit == u'\uFFFD' || unit == u'\u20AC') ? 1 : 2;
 }
 
+// The members this class calls, one name for each call site and class of
+// object, so that each is looked up once.
+const MemberName kIgnoreCase("IgnoreCase");
+const MemberName kMultiline("Multiline");
+const MemberName kGlobal("Global");
+const MemberName kPattern("Pattern");
+const MemberName kExecute("Execute");
+const MemberName kReplace("Replace");
+const MemberName kMatchCount("Count");
+const MemberName kMatchItem("Item");
+const MemberName kGroupCount("Count");
+const MemberName kGroupItem("Item");
+const MemberName kSubMatches("SubMatches");
+const MemberName kSubMatchIndex("SubMatchIndex");
+const MemberName kValue("Value");
+const MemberName kFirstIndex("FirstIndex");
+
 }  // namespace
 
 RegexObject::RegexObject() { CoInitialize(); }
@@ -60,36 +77,36 @@ Boolean RegexObject::create(const Text& pattern, const Text& subject,
   subject_ = SharedString(gbk_to_utf16(subject));
   checkpoints_.clear();
   if (!expression_.create("VBScript.RegExp")) return false;
-  expression_.put("IgnoreCase", {ignore_case});
-  expression_.put("Multiline", {multiline.value_or(true)});
-  expression_.put("Global", {global.value_or(true)});
+  expression_.put(kIgnoreCase, {ignore_case});
+  expression_.put(kMultiline, {multiline.value_or(true)});
+  expression_.put(kGlobal, {global.value_or(true)});
   Text effective = quote_placeholder.value_or(false)
                        ? replace_text(pattern, QUOTE_PLACEHOLDER, "\"")
                        : pattern;
-  expression_.put("Pattern", {effective});
-  matches_ = expression_.call_object("Execute", {AutomationValue(subject_)});
+  expression_.put(kPattern, {effective});
+  matches_ = expression_.call_object(kExecute, {AutomationValue(subject_)});
   return !matches_.is_empty();
 }
 
 void RegexObject::no_op() {}
 
-Text RegexObject::pattern_text() { return expression_.get_text("Pattern"); }
+Text RegexObject::pattern_text() { return expression_.get_text(kPattern); }
 
 Text RegexObject::replace(const Text& replacement) {
   if (expression_.is_empty()) return Text();
-  return expression_.call_text("Replace",
+  return expression_.call_text(kReplace,
                                {AutomationValue(subject_), replacement});
 }
 
 Integer RegexObject::match_count() {
-  return truncate_real(matches_.get_real("Count"));
+  return truncate_real(matches_.get_real(kMatchCount));
 }
 
 AutomationObject& RegexObject::item(Integer index) {
   if (index >= 1 && index == item_index_) return item_;
   forget_item();
   if (index < 1 || matches_.is_empty()) return item_;
-  item_ = matches_.get_object("Item", {index - 1});
+  item_ = matches_.get_object(kMatchItem, {index - 1});
   if (!item_.is_empty()) item_index_ = index;
   return item_;
 }
@@ -97,7 +114,7 @@ AutomationObject& RegexObject::item(Integer index) {
 AutomationObject& RegexObject::sub_matches(Integer index) {
   AutomationObject& match = item(index);
   if (!match.is_empty() && item_groups_.is_empty()) {
-    item_groups_ = match.get_object("SubMatches");
+    item_groups_ = match.get_object(kSubMatches);
   }
   return item_groups_;
 }
@@ -136,9 +153,9 @@ Text RegexObject::match_text(Integer index, Integer* position) {
     *position = match.is_empty()
                     ? -1
                     : byte_position(
-                          truncate_real(match.get_real("FirstIndex")));
+                          truncate_real(match.get_real(kFirstIndex)));
   }
-  return match.get_text("Value");
+  return match.get_text(kValue);
 }
 
 Text RegexObject::submatch_text(Integer match_index, Integer group_index,
@@ -147,10 +164,10 @@ Text RegexObject::submatch_text(Integer match_index, Integer group_index,
   Integer start = -1;
   Text text;
   if (!match.is_empty() && group_index >= 1) {
-    text = sub_matches(match_index).get_text("Item", {group_index - 1});
+    text = sub_matches(match_index).get_text(kGroupItem, {group_index - 1});
     if (position) {
       AutomationValue index =
-          match.get_value("SubMatchIndex", {group_index - 1});
+          match.get_value(kSubMatchIndex, {group_index - 1});
       if (!index.is_empty()) start = index.to_integer();
     }
   }
@@ -160,7 +177,7 @@ Text RegexObject::submatch_text(Integer match_index, Integer group_index,
 
 Integer RegexObject::submatch_count() {
   if (item(1).is_empty()) return 0;
-  return truncate_real(sub_matches(1).get_real("Count"));
+  return truncate_real(sub_matches(1).get_real(kGroupCount));
 }
 
 }  // namespace zelvora
