@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/automation_testing.h"
 #include "platform/object_services.h"
 #include "platform/regexp_object.h"
 

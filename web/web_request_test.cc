@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/http_request.h"
+#include "platform/automation_testing.h"
 #include "platform/object_services.h"
 #include "tests/support/recording_server.h"
 
