@@ -5,7 +5,6 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/automation_testing.h"
 #include "platform/object_services.h"
 #include "values/case_fold.h"
 
@@ -14,9 +13,6 @@ namespace zelvora {
 namespace {
 
 thread_local AutomationError last_error = AutomationError::kNone;
-
-std::atomic<int> live_objects{0};
-std::atomic<int> late_releases{0};
 
 void record_error(AutomationError error) { last_error = error; }
 
@@ -50,11 +46,14 @@ AutomationError error_for(AutomationStatus status) {
 
 // ---- AutomationDispatch and the process-wide counts ----
 
-AutomationDispatch::AutomationDispatch() { ++live_objects; }
+std::atomic<int> AutomationDispatch::live_objects_{0};
+std::atomic<int> AutomationDispatch::late_releases_{0};
+
+AutomationDispatch::AutomationDispatch() { ++live_objects_; }
 
 AutomationDispatch::~AutomationDispatch() {
-  --live_objects;
-  if (!object_services_ready()) ++late_releases;
+  --live_objects_;
+  if (!object_services_ready()) ++late_releases_;
 }
 
 bool same_member_name(std::string_view a, std::string_view b) {
@@ -73,18 +72,6 @@ void register_automation_class(std::string_view prog_id,
 AutomationError last_automation_error() { return last_error; }
 
 void reset_automation_error() { last_error = AutomationError::kNone; }
-
-// ---- What only test support reads or changes ----
-
-void unregister_automation_class(std::string_view prog_id) {
-  Registry& classes = registry();
-  std::lock_guard<std::mutex> lock(classes.mutex);
-  classes.classes.erase(fold_case(prog_id));
-}
-
-int automation_late_releases() { return late_releases.load(); }
-
-int automation_live_objects() { return live_objects.load(); }
 
 // ---- Member tables and names ----
 

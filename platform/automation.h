@@ -98,6 +98,15 @@ class AutomationDispatch {
   virtual AutomationStatus invoke_member(int id, MemberKind kind,
                                          std::span<const AutomationValue> args,
                                          AutomationValue& result);
+
+ private:
+  // Test support (platform/automation_testing.h) reads the counts.
+  friend class AutomationTesting;
+
+  // Objects of this process alive, and those released while their thread
+  // held no object services.
+  static std::atomic<int> live_objects_;
+  static std::atomic<int> late_releases_;
 };
 
 // True when two member names are equal without regard to ASCII case; the
@@ -129,7 +138,8 @@ class MemberName {
 };
 
 // Class registry, keyed by programmatic identifier (compared without regard
-// to case). Registering an identifier again replaces its factory.
+// to case). Registering an identifier again replaces its factory; an empty
+// factory leaves the identifier unknown.
 using AutomationFactory = std::function<std::shared_ptr<AutomationDispatch>()>;
 void register_automation_class(std::string_view prog_id,
                                AutomationFactory factory);

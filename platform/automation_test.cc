@@ -107,8 +107,8 @@ class AutomationTest : public ::testing::Test {
     register_automation_class(
         kTestClass, [] { return std::make_shared<TestObject>(); });
     reset_automation_error();
-    live_before_ = automation_live_objects();
-    late_before_ = automation_late_releases();
+    live_before_ = AutomationTesting::live_objects();
+    late_before_ = AutomationTesting::late_releases();
   }
   void TearDown() override {
     unregister_automation_class(kTestClass);
@@ -232,8 +232,8 @@ TEST_F(AutomationTest, ThreadsShareTheRegistry) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(created, std::vector<int>(4, 200));
-  EXPECT_EQ(automation_live_objects(), live_before_);
-  EXPECT_EQ(automation_late_releases(), late_before_);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_);
+  EXPECT_EQ(AutomationTesting::late_releases(), late_before_);
 }
 
 // Ignoring case never folds a byte of a two-byte character: 81 61 and 81 41
@@ -570,18 +570,18 @@ TEST_F(AutomationTest, SuccessDoesNotResetTheErrorCode) {
 TEST_F(AutomationTest, CopiesShareOneObjectReleasedOnce) {
   AutomationObject first = make();
   AutomationObject second = first;
-  EXPECT_EQ(automation_live_objects(), live_before_ + 1);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_ + 1);
   second.put("Caption", {"shared"});
   EXPECT_EQ(first.get_text("Caption"), "shared");
 
   first.clear();
   EXPECT_TRUE(first.is_empty());
-  EXPECT_EQ(automation_live_objects(), live_before_ + 1);  // second holds it
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_ + 1);  // second holds it
   EXPECT_EQ(second.get_text("Caption"), "shared");
   second.clear();
-  EXPECT_EQ(automation_live_objects(), live_before_);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_);
   second.clear();  // clearing an empty holder does nothing
-  EXPECT_EQ(automation_live_objects(), live_before_);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_);
   EXPECT_EQ(last_automation_error(), AutomationError::kNone);
 
   AutomationObject copy_of_empty = second;
@@ -596,15 +596,15 @@ TEST_F(AutomationTest, ObjectsReleasedInOrderAreNotLate) {
     holder.call("Echo", {child});
   }
   CoUninitialize();
-  EXPECT_EQ(automation_live_objects(), live_before_);
-  EXPECT_EQ(automation_late_releases(), late_before_);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_);
+  EXPECT_EQ(AutomationTesting::late_releases(), late_before_);
 }
 
 TEST_F(AutomationTest, ObjectOutlivingItsServicesIsCountedLate) {
   AutomationObject holder = make();
   while (object_services_depth() > 0) CoUninitialize();
   holder.clear();
-  EXPECT_EQ(automation_late_releases(), late_before_ + 1);
+  EXPECT_EQ(AutomationTesting::late_releases(), late_before_ + 1);
 }
 
 }  // namespace

@@ -2,6 +2,19 @@
 
 namespace zelvora {
 
+void unregister_automation_class(std::string_view prog_id) {
+  // create() takes an empty factory for an unknown class.
+  register_automation_class(prog_id, nullptr);
+}
+
+int AutomationTesting::late_releases() {
+  return AutomationDispatch::late_releases_.load();
+}
+
+int AutomationTesting::live_objects() {
+  return AutomationDispatch::live_objects_.load();
+}
+
 double AutomationTesting::call_real(
     AutomationObject& object, const MemberName& name,
     std::initializer_list<AutomationArgument> args) {

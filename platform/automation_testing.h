@@ -10,25 +10,25 @@
 
 namespace zelvora {
 
-// Removes the class registered under `prog_id`, so that a test leaves the
-// registry as it found it. Nothing happens for an unknown identifier.
+// Leaves no class registered under `prog_id`, so that a test leaves the
+// registry as it found it: creating one fails as for an unknown identifier.
 void unregister_automation_class(std::string_view prog_id);
 
-// Objects of this process released while their thread held no object
-// services: should stay 0, since objects are released before the services
-// that created them are shut down.
-int automation_late_releases();
-// Automation objects alive in this process.
-int automation_live_objects();
-
-// Method calls with result kinds the tool itself never asks for, failing as
-// the calls of AutomationObject do: the empty result and an error code.
 class AutomationTesting {
  public:
-  // The result as a number; 0 and kBadResult when it cannot be read as one.
+  // Objects of this process released while their thread held no object
+  // services: should stay 0, since objects are released before the services
+  // that created them are shut down.
+  static int late_releases();
+  // Automation objects alive in this process.
+  static int live_objects();
+
+  // Method calls with result kinds the tool itself never asks for, failing
+  // as the calls of AutomationObject do: the empty result and an error code.
+  // call_real: the result as a number; 0 and kBadResult when it cannot be
+  // read as one. call_value: the result as it came.
   static double call_real(AutomationObject& object, const MemberName& name,
                           std::initializer_list<AutomationArgument> args = {});
-  // The result as it came.
   static AutomationValue call_value(
       AutomationObject& object, const MemberName& name,
       std::initializer_list<AutomationArgument> args = {});

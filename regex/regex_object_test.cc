@@ -27,10 +27,10 @@ class RegexObjectTest : public ::testing::Test {
     register_regexp_class();
     while (object_services_depth() > 0) CoUninitialize();
     OleInitialize();
-    late_before_ = automation_late_releases();
+    late_before_ = AutomationTesting::late_releases();
   }
   void TearDown() override {
-    EXPECT_EQ(automation_late_releases(), late_before_)
+    EXPECT_EQ(AutomationTesting::late_releases(), late_before_)
         << "objects released after their services were shut down";
     while (object_services_depth() > 0) CoUninitialize();
   }
