@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <limits>
+#include <utility>
 
 #include <QApplication>
 #include <QEvent>
@@ -14,7 +15,6 @@
 
 #include "app/hidden_selection.h"
 #include "app/long_run_layout.h"
-#include "app/parse_command.h"
 
 namespace zelvora {
 namespace {
@@ -78,7 +78,7 @@ QPoint centred_position() {
 
 }  // namespace
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(std::function<void()> on_button1_clicked)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint |
@@ -90,7 +90,7 @@ MainWindow::MainWindow()
                    QApplication::palette().color(QPalette::Button));
   setPalette(palette);
   setAutoFillBackground(true);
-  build_controls();
+  build_controls(std::move(on_button1_clicked));
   // Until the window manager tells the frame's size, the client area takes
   // the whole outer size.
   setFixedSize(kOuterWidth, kOuterHeight);
@@ -118,15 +118,18 @@ QWidget* MainWindow::control(Control control) const {
   return nullptr;
 }
 
-void MainWindow::build_controls() {
+void MainWindow::build_controls(std::function<void()> on_button1_clicked) {
   edit1_ = make_small_box(this, "编辑框1", "播放页ID", QRect(72, 24, 80, 32));
   edit3_ = make_small_box(this, "编辑框3", "章节", QRect(216, 24, 80, 32));
   button1_ = new QPushButton(QString::fromUtf8("解析"), this);
   button1_->setObjectName(QString::fromUtf8("按钮1"));
   button1_->setGeometry(352, 23, 80, 32);
   button1_->setAutoDefault(false);
-  // The one event of the controls: a click runs the parse command.
-  connect(button1_, &QPushButton::clicked, [] { on_parse_clicked(); });
+  // The one event of the controls.
+  if (on_button1_clicked) {
+    connect(button1_, &QPushButton::clicked,
+            [handler = std::move(on_button1_clicked)] { handler(); });
+  }
   edit2_ = make_output_box(this);
   setTabOrder(edit1_, edit3_);
   setTabOrder(edit3_, button1_);

@@ -137,7 +137,7 @@ class ParseCommandTest : public testing::Test {
     if (!window_tests_have_display())
       GTEST_SKIP() << display_problem()
                    << " (scripts/test runs these tests on its own X server)";
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(on_parse_clicked);
     window_->show();
     register_http_request_class();
     register_regexp_class();

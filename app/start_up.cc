@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/parse_command.h"
 #include "platform/display.h"
 #include "platform/http_request.h"
 #include "platform/network_wait.h"
@@ -38,7 +39,7 @@ int run_zelvora(int argc, char** argv) {
   // painted and closable; the user's input waits for the command's end.
   WindowNetworkWaiter waiter;
   install_network_waiter(&waiter);
-  MainWindow window;
+  MainWindow window(on_parse_clicked);
   window.show();
   on_main_window_created();
   // Closing the window, the only one, ends the loop with status 0.

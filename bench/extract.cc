@@ -8,8 +8,8 @@
 #include <iostream>
 
 #include "app/parse_command.h"
+#include "base/huge_pages.h"
 #include "bench/read_file.h"
-#include "platform/huge_pages.h"
 #include "platform/object_services.h"
 #include "platform/regexp_object.h"
 #include "regex/regex_object.h"
@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
   // value and its line end, shorter than the match it comes from, so the
   // output never outgrows the page: it is made room for once.
   Text output;
-  output.reserve(huge_page_capacity(body->size(), sizeof(char)));
-  ask_for_huge_pages(output.data(), output.capacity());
+  reserve_for_huge_pages(output, body->size());
   RegexObject expression;
   const Text page = bytes_to_text(*body);
   static_cast<void>(expression.create(Text(PLAYLIST_PATTERN), page));

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   zelvora::OleInitialize();
   zelvora::register_http_request_class();
   zelvora::register_regexp_class();
-  zelvora::MainWindow window;
+  zelvora::MainWindow window(zelvora::on_parse_clicked);
   window.show();
   settle();
   if (long_line) {

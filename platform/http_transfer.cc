@@ -10,8 +10,8 @@
 #include <mutex>
 #include <optional>
 
+#include "base/huge_pages.h"
 #include "platform/http_syntax.h"
-#include "platform/huge_pages.h"
 #include "platform/network_wait.h"
 
 namespace zelvora {
@@ -172,9 +172,7 @@ class TransferState {
     curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > 0 &&
         static_cast<std::uint64_t>(announced) <= max_body_bytes_) {
-      response_.body.reserve(
-          huge_page_capacity(static_cast<size_t>(announced), 1));
-      ask_for_huge_pages(response_.body.data(), response_.body.capacity());
+      reserve_for_huge_pages(response_.body, static_cast<size_t>(announced));
     }
   }
 
