@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "base/huge_pages.h"
+#include "values/gbk_width.h"
 
 namespace zelvora {
 namespace {
@@ -74,7 +75,8 @@ Converter& encoder() {
   return converter;
 }
 
-bool is_ascii(unsigned char byte) { return byte < 0x80; }
+// A byte that is a character of its own rather than the start of two.
+bool is_ascii(unsigned char byte) { return !is_gbk_lead_byte(byte); }
 
 // Output room for one call of iconv when encoding. When iconv meets a
 // sequence it rejects, it may convert the output of that call again to find

@@ -270,7 +270,7 @@ class RegExpObject : public AutomationDispatch {
 }  // namespace
 
 void register_regexp_class() {
-  register_automation_class("VBScript.RegExp", [] {
+  register_automation_class(kExpressionProgId, [] {
     return std::make_shared<RegExpObject>();
   });
 }

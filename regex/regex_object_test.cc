@@ -138,7 +138,7 @@ TEST_F(RegexObjectTest, CopyKeepsItsRunAndDestroyForgets) {
 // fetched, also when the collection reuses the objects it hands out.
 TEST_F(RegexObjectTest, HeldMatchObjectsKeepTheirMatch) {
   AutomationObject re;
-  ASSERT_TRUE(re.create("VBScript.RegExp"));
+  ASSERT_TRUE(re.create(kExpressionProgId));
   re.put("Global", {true});
   re.put("Pattern", {"(\\w)(\\d)"});
   AutomationObject matches = re.call_object("Execute", {"a1 b2 c3"});
