@@ -24,8 +24,8 @@
 #include "app/control_text.h"
 #include "app/window_test_support.h"
 #include "platform/codepage.h"
+#include "platform/expression_object.h"
 #include "platform/http_request.h"
-#include "platform/regexp_object.h"
 #include "tests/sample_service/page_table.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/recording_server.h"
@@ -140,7 +140,7 @@ class ParseCommandTest : public testing::Test {
     window_ = std::make_unique<MainWindow>(on_parse_clicked);
     window_->show();
     register_http_request_class();
-    register_regexp_class();
+    register_expression_class();
     use_proxy(server_.authority());
     serve(200, "");
   }

@@ -10,10 +10,10 @@
 #include "app/main_window.h"
 #include "app/parse_command.h"
 #include "platform/display.h"
+#include "platform/expression_object.h"
 #include "platform/http_request.h"
 #include "platform/network_wait.h"
 #include "platform/object_services.h"
-#include "platform/regexp_object.h"
 #include "platform/window_network_wait.h"
 
 namespace zelvora {
@@ -34,7 +34,7 @@ int run_zelvora(int argc, char** argv) {
   OleInitialize();
   // The automation classes that the parse command creates by name.
   register_http_request_class();
-  register_regexp_class();
+  register_expression_class();
   // While the parse command waits for the network the window stays
   // painted and closable; the user's input waits for the command's end.
   WindowNetworkWaiter waiter;

@@ -10,8 +10,8 @@
 #include "app/parse_command.h"
 #include "base/huge_pages.h"
 #include "bench/read_file.h"
+#include "platform/expression_object.h"
 #include "platform/object_services.h"
-#include "platform/regexp_object.h"
 #include "regex/regex_object.h"
 #include "values/bytes.h"
 #include "values/text.h"
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   // As the tool's start-up does.
   OleInitialize();
-  register_regexp_class();
+  register_expression_class();
 
   // The steps of parse_playlist after the request, with the output box
   // replaced by a Text that collects the appended lines. Each line is a

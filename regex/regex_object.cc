@@ -1,8 +1,8 @@
 #include "regex/regex_object.h"
 
 #include "platform/codepage.h"
+#include "platform/expression_object.h"
 #include "platform/object_services.h"
-#include "platform/regexp_object.h"
 #include "values/gbk_width.h"
 #include "values/numbers.h"
 #include "values/quote_placeholder.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/automation_testing.h"
+#include "platform/expression_object.h"
 #include "platform/object_services.h"
-#include "platform/regexp_object.h"
 
 namespace zelvora {
 namespace {
@@ -24,7 +24,7 @@ const Text kWen = "\xCE\xC4";    // 文
 class RegexObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_regexp_class();
+    register_expression_class();
     while (object_services_depth() > 0) CoUninitialize();
     OleInitialize();
     late_before_ = AutomationTesting::late_releases();

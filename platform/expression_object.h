@@ -7,8 +7,8 @@
 // SubMatches collection has Count and Item(i), an empty string for a group
 // that took no part. Execute and Replace fail on a pattern the engine
 // rejects or a run it cannot finish.
-#ifndef ZELVORA_PLATFORM_REGEXP_OBJECT_H_
-#define ZELVORA_PLATFORM_REGEXP_OBJECT_H_
+#ifndef ZELVORA_PLATFORM_EXPRESSION_OBJECT_H_
+#define ZELVORA_PLATFORM_EXPRESSION_OBJECT_H_
 
 #include <string_view>
 
@@ -19,8 +19,8 @@ inline constexpr std::string_view kExpressionProgId = "VBScript.RegExp";
 
 // Registers the class under kExpressionProgId. Start-up calls it, and so do
 // tests; static initialisers of a static library would be dropped.
-void register_regexp_class();
+void register_expression_class();
 
 }  // namespace zelvora
 
-#endif  // ZELVORA_PLATFORM_REGEXP_OBJECT_H_
+#endif  // ZELVORA_PLATFORM_EXPRESSION_OBJECT_H_
