@@ -110,10 +110,7 @@ class RecordingServer::Server : public httplib::Server {
 };
 
 void neutralise_proxy_environment() {
-  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy",
-                           "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    unsetenv(name);
-  }
+  for (const char* name : kProxyVariables) unsetenv(name);
   setenv("no_proxy", "127.0.0.1,localhost", 1);
   setenv("NO_PROXY", "127.0.0.1,localhost", 1);
 }
