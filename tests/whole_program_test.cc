@@ -163,6 +163,18 @@ class Program {
     return gbk_of_utf8(copied);
   }
 
+  // Types "stale" into 编辑框2, clicks 按钮1 and at once types "after"
+  // into 编辑框2; returns what 编辑框2 holds once the program has handled
+  // it all.
+  std::optional<std::string> text_typed_over_a_click() {
+    click(kEdit2);
+    type("stale");
+    click(kButton1);
+    click(kEdit2);
+    type("after");
+    return output_box_text();
+  }
+
   // The client area on the screen: left, top, width, height (zeros when
   // it cannot be read).
   std::vector<int> client_area() {
@@ -418,12 +430,7 @@ TEST_F(WholeProgramTest, EachClickSendsTheDefaultRequestAndListsThePage) {
 TEST_F(WholeProgramTest, UnreachableServiceLeavesTheBoxEmpty) {
   Program program(loopback_authority(unused_port()));
   ASSERT_TRUE(program.has_window());
-  program.click(kEdit2);
-  program.type("stale");
-  program.click(kButton1);
-  program.click(kEdit2);
-  program.type("after");
-  EXPECT_EQ(program.output_box_text(), "after");
+  EXPECT_EQ(program.text_typed_over_a_click(), "after");
 }
 
 TEST_F(WholeProgramTest, SilentServiceLeavesTheBoxEmptyAfterTheTimeOut) {
@@ -437,13 +444,9 @@ TEST_F(WholeProgramTest, SilentServiceLeavesTheBoxEmptyAfterTheTimeOut) {
   });
   Program program(server_.authority());
   ASSERT_TRUE(program.has_window());
-  program.click(kEdit2);
-  program.type("stale");
-  program.click(kButton1);
-  // Queued while the program waits for the answer; handled once it gives up.
-  program.click(kEdit2);
-  program.type("after");
-  EXPECT_EQ(program.output_box_text(), "after");
+  // "after" is queued while the program waits for the answer, and handled
+  // once it gives up.
+  EXPECT_EQ(program.text_typed_over_a_click(), "after");
   // The request reached the service, which was still silent when the
   // program gave up.
   EXPECT_EQ(*arrived, 1);
