@@ -33,6 +33,7 @@ TEST(RunProgramTest, ExitStatusOutputAndEnvironment) {
     int exit_status;
     std::string out;
     std::string err;
+    std::chrono::milliseconds limit = 60s;
   };
   const Case cases[] = {
       {"exit_status", {"sh", "-c", "exit 3"}, 3, "", ""},
@@ -44,11 +45,11 @@ TEST(RunProgramTest, ExitStatusOutputAndEnvironment) {
        {"sh", "-c", "printf %s \"$ZELVORA_TEST_ADDED${ZELVORA_TEST_DROPPED-unset}\""},
        0, "aunset", ""},
       {"missing_program", {"zelvora-no-such-program"}, -1, "", ""},
-      {"killed_at_the_limit", {"sleep", "60"}, -1, "", ""},
+      {"killed_at_the_limit", {"sleep", "60"}, -1, "", "", 1s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProgramRun run = run_program(c.argv, env, 2s);
+    const ProgramRun run = run_program(c.argv, env, c.limit);
     EXPECT_EQ(run.exit_status, c.exit_status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
