@@ -39,6 +39,9 @@ inline bool put_on_clipboard(QWidget* window, const QString& text) {
       20000);
 }
 
+// Holds one shown main window; skips when there is no display. A fixture
+// that derives from it and has a SetUp of its own calls this one first and
+// returns when IsSkipped().
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -49,8 +52,13 @@ class WindowTest : public testing::Test {
     window_->show();
     // The first window of the process may be reported exposed late or not
     // at all; the checks below do not depend on it being painted.
-    static_cast<void>(QTest::qWaitForWindowExposed(window_.get(), 5000));
+    if (waits_for_exposure()) {
+      static_cast<void>(QTest::qWaitForWindowExposed(window_.get(), 5000));
+    }
   }
+
+  // Whether SetUp gives the window a moment to be painted first.
+  virtual bool waits_for_exposure() const { return true; }
 
   template <typename T>
   T* widget(Control control) {
