@@ -15,6 +15,7 @@
 
 #include "app/hidden_selection.h"
 #include "app/long_run_layout.h"
+#include "app/window_layout.h"
 
 namespace zelvora {
 namespace {
@@ -33,11 +34,24 @@ void set_box_colours(QWidget* box, const QColor& text) {
   box->setPalette(palette);
 }
 
-QLineEdit* make_small_box(QWidget* parent, const char* name, const char* text,
-                          QRect geometry) {
-  auto* box = new QLineEdit(QString::fromUtf8(text), parent);
-  box->setObjectName(QString::fromUtf8(name));
-  box->setGeometry(geometry);
+QRect rect_of(const ControlLayout& layout) {
+  return QRect(layout.x, layout.y, layout.width, layout.height);
+}
+
+// The widget's name and place, from its row of the layout.
+void lay_out(QWidget* widget, Control control) {
+  const ControlLayout& layout = control_layout(control);
+  widget->setObjectName(QString::fromUtf8(layout.name));
+  widget->setGeometry(rect_of(layout));
+}
+
+QString initial_text(Control control) {
+  return QString::fromUtf8(control_layout(control).initial_text);
+}
+
+QLineEdit* make_small_box(QWidget* parent, Control control) {
+  auto* box = new QLineEdit(initial_text(control), parent);
+  lay_out(box, control);
   box->setAlignment(Qt::AlignCenter);
   // The boxes have no length limit of their own: whatever is typed, pasted
   // or written stays whole, where the toolkit would cut it at 32 767.
@@ -55,8 +69,7 @@ QPlainTextEdit* make_output_box(QWidget* parent) {
   auto* document = new QTextDocument(box);
   document->setDocumentLayout(new LongRunLayout(document));
   box->setDocument(document);
-  box->setObjectName(QString::fromUtf8("编辑框2"));
-  box->setGeometry(0, 72, 488, 344);
+  lay_out(box, Control::kEdit2);  // its initial text is empty
   box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -72,8 +85,8 @@ QPlainTextEdit* make_output_box(QWidget* parent) {
 QPoint centred_position() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->geometry() : QRect();
-  return QPoint(area.x() + (area.width() - MainWindow::kOuterWidth) / 2,
-                area.y() + (area.height() - MainWindow::kOuterHeight) / 2);
+  return QPoint(area.x() + (area.width() - kWindowOuterWidth) / 2,
+                area.y() + (area.height() - kWindowOuterHeight) / 2);
 }
 
 }  // namespace
@@ -83,7 +96,7 @@ MainWindow::MainWindow(std::function<void()> on_button1_clicked)
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint) {
-  setWindowTitle(QString::fromUtf8("Zelvora- 有声音频解析"));
+  setWindowTitle(QString::fromUtf8(kWindowTitle));
   setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window,
@@ -93,7 +106,7 @@ MainWindow::MainWindow(std::function<void()> on_button1_clicked)
   build_controls(std::move(on_button1_clicked));
   // Until the window manager tells the frame's size, the client area takes
   // the whole outer size.
-  setFixedSize(kOuterWidth, kOuterHeight);
+  setFixedSize(kWindowOuterWidth, kWindowOuterHeight);
   move(centred_position());
   the_main_window = this;
 }
@@ -119,11 +132,10 @@ QWidget* MainWindow::control(Control control) const {
 }
 
 void MainWindow::build_controls(std::function<void()> on_button1_clicked) {
-  edit1_ = make_small_box(this, "编辑框1", "播放页ID", QRect(72, 24, 80, 32));
-  edit3_ = make_small_box(this, "编辑框3", "章节", QRect(216, 24, 80, 32));
-  button1_ = new QPushButton(QString::fromUtf8("解析"), this);
-  button1_->setObjectName(QString::fromUtf8("按钮1"));
-  button1_->setGeometry(352, 23, 80, 32);
+  edit1_ = make_small_box(this, Control::kEdit1);
+  edit3_ = make_small_box(this, Control::kEdit3);
+  button1_ = new QPushButton(initial_text(Control::kButton1), this);
+  lay_out(button1_, Control::kButton1);
   button1_->setAutoDefault(false);
   // The one event of the controls.
   if (on_button1_clicked) {
@@ -158,8 +170,8 @@ void MainWindow::fit_to_frame() {
                          outer.bottom() - inner.bottom());
   if (margins == fitted_margins_) return;
   fitted_margins_ = margins;
-  setFixedSize(kOuterWidth - margins.left() - margins.right(),
-               kOuterHeight - margins.top() - margins.bottom());
+  setFixedSize(kWindowOuterWidth - margins.left() - margins.right(),
+               kWindowOuterHeight - margins.top() - margins.bottom());
   // The first time the frame is known the window is placed anew, so that
   // the frame, not the client area, is centred.
   if (!centred_with_frame_) {

@@ -1,8 +1,8 @@
 // The tool's one window: a fixed-size top-level window holding 编辑框1,
-// 编辑框3, 按钮1 and 编辑框2. It has no logic of its own; a click on 按钮1
-// runs the handler start-up gives it (the parse command). While a MainWindow
-// exists it is the one that the control operations of app/control_text.h
-// act on.
+// 编辑框3, 按钮1 and 编辑框2 as app/window_layout.h lays them out. It has
+// no logic of its own; a click on 按钮1 runs the handler start-up gives it
+// (the parse command). While a MainWindow exists it is the one that the
+// control operations of app/control_text.h act on.
 #ifndef ZELVORA_APP_MAIN_WINDOW_H_
 #define ZELVORA_APP_MAIN_WINDOW_H_
 
@@ -21,10 +21,6 @@ namespace zelvora {
 
 class MainWindow : public QWidget {
  public:
-  // Outer size, frame and caption included.
-  static constexpr int kOuterWidth = 493;
-  static constexpr int kOuterHeight = 446;
-
   // Builds the window and its controls, placed centred on the primary
   // screen, and registers it for the control operations; a click on 按钮1
   // runs `on_button1_clicked` (without one, as in tests of the window
@@ -43,8 +39,8 @@ class MainWindow : public QWidget {
   QWidget* control(Control control) const;
 
  protected:
-  // Keeps the outer size at kOuterWidth x kOuterHeight once the window
-  // manager has framed the window.
+  // Keeps the outer size at kWindowOuterWidth x kWindowOuterHeight once the
+  // window manager has framed the window.
   bool event(QEvent* event) override;
 
  private:

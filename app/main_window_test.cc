@@ -6,18 +6,19 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/control_text.h"
+#include "app/window_layout.h"
 #include "app/window_test_support.h"
 #include "platform/qt_text.h"
+#include "tests/support/window_view.h"
 
 // Rectangles in failure messages, as "x,y widthxheight".
 void PrintTo(const QRect& r, std::ostream* out) {
@@ -32,39 +33,23 @@ using MainWindowTest = WindowTest;
 // Generous: the machine running the tests may be busy.
 constexpr int kWaitMs = 20000;
 
-// The controls as the window defines them: name, place in the client area,
-// initial text.
+// The controls: name and initial text.
 struct ControlCase {
   Control control;
   const char* name;
-  QRect rect;
   const char* text;
 };
 const ControlCase kControls[] = {
-    {Control::kEdit1, "编辑框1", QRect(72, 24, 80, 32), "播放页ID"},
-    {Control::kEdit3, "编辑框3", QRect(216, 24, 80, 32), "章节"},
-    {Control::kButton1, "按钮1", QRect(352, 23, 80, 32), "解析"},
-    {Control::kEdit2, "编辑框2", QRect(0, 72, 488, 344), ""},
+    {Control::kEdit1, "编辑框1", "播放页ID"},
+    {Control::kEdit3, "编辑框3", "章节"},
+    {Control::kButton1, "按钮1", "解析"},
+    {Control::kEdit2, "编辑框2", ""},
 };
 
-// What `program` printed when run with `arguments` to a successful end;
-// nothing when it could not run or failed.
-std::optional<QString> output_of(const QString& program,
-                                 const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(kWaitMs) ||
-      process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    return std::nullopt;
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The first integer after `label` in `text`, or -1.
-int number_after(const QString& text, const QString& label) {
-  const QRegularExpressionMatch match =
-      QRegularExpression(QRegularExpression::escape(label) + "\\s*(-?\\d+)")
-          .match(text);
-  return match.hasMatch() ? match.captured(1).toInt() : -1;
+// Where the window lays `control` out in its client area.
+QRect layout_rect(Control control) {
+  const ControlLayout& layout = control_layout(control);
+  return QRect(layout.x, layout.y, layout.width, layout.height);
 }
 
 // The window as the window manager shows it on the screen: the client area
@@ -78,39 +63,29 @@ struct ManagedView {
 // The window manager's view of the X window `id`; nothing until the window
 // manager has framed it.
 std::optional<ManagedView> managed_view(WId id) {
-  const QString window = QString::number(id);
-  const std::optional<QString> info = output_of("xwininfo", {"-id", window});
-  const std::optional<QString> extents =
-      output_of("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
-  if (!info || !extents) return std::nullopt;
-  const QRegularExpressionMatch frame =
-      QRegularExpression("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")
-          .match(*extents);
-  if (!frame.hasMatch()) return std::nullopt;
-  ManagedView view;
-  view.client = QRect(number_after(*info, "Absolute upper-left X:"),
-                      number_after(*info, "Absolute upper-left Y:"),
-                      number_after(*info, "Width:"),
-                      number_after(*info, "Height:"));
-  // The property lists left, right, top, bottom.
-  view.frame = QMargins(frame.captured(1).toInt(), frame.captured(3).toInt(),
-                        frame.captured(2).toInt(), frame.captured(4).toInt());
-  return view;
+  const std::optional<test_support::WindowView> view =
+      test_support::window_view(std::to_string(id));
+  if (!view) return std::nullopt;
+  const test_support::ScreenBox& c = view->client;
+  return ManagedView{QRect(c.x, c.y, c.width, c.height),
+                     QMargins(view->left, view->top, view->right,
+                              view->bottom)};
 }
 
 // The size of the screen as the X server reports it.
 QSize root_size() {
-  const std::optional<QString> info = output_of("xwininfo", {"-root"});
-  if (!info) return QSize();
-  return QSize(number_after(*info, "Width:"), number_after(*info, "Height:"));
+  const std::optional<test_support::ScreenBox> screen =
+      test_support::screen_area();
+  return screen ? QSize(screen->width, screen->height) : QSize();
 }
 
-// Where the window should stand: the outer size of the definition, centred
-// on the screen with each coordinate halved toward zero.
+// Where the window should stand: its outer size, centred on the screen with
+// each coordinate halved toward zero.
 QRect centred_outer() {
   const QSize screen = root_size();
-  return QRect((screen.width() - 493) / 2, (screen.height() - 446) / 2, 493,
-               446);
+  return QRect((screen.width() - kWindowOuterWidth) / 2,
+               (screen.height() - kWindowOuterHeight) / 2, kWindowOuterWidth,
+               kWindowOuterHeight);
 }
 
 // Waits until the window manager shows the window at `outer`; the last view
@@ -170,6 +145,28 @@ bool all_pixels_are(const QImage& image, const QRect& rect,
     }
   }
   return true;
+}
+
+// The first pixel of the client area in `image` that is not of the colour
+// `face` although it lies 2 pixels or more inside the client area's edge
+// and 3 pixels or more away from every control; nothing when there is none.
+std::optional<QPoint> first_off_face_pixel(const QImage& image,
+                                           const QColor& face) {
+  for (int y = 2; y < image.height() - 2; ++y) {
+    for (int x = 2; x < image.width() - 2; ++x) {
+      const bool near_a_control =
+          std::any_of(std::begin(kControls), std::end(kControls),
+                      [&](const ControlCase& c) {
+                        return layout_rect(c.control)
+                            .adjusted(-3, -3, 3, 3)
+                            .contains(x, y);
+                      });
+      if (!near_a_control && image.pixel(x, y) != face.rgb()) {
+        return QPoint(x, y);
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 // True when every pixel of `image` on the outline of `rect` is `colour`.
@@ -241,29 +238,23 @@ TEST_F(MainWindowTest, OuterFrameIsFixedAndCentredOnTheScreen) {
 }
 
 // What a person sees in the client area: each control where the window
-// defines it, the edit boxes white, and the window's face colour between.
+// lays it out, the edit boxes white, and the window's face colour between.
 TEST_F(MainWindowTest, ScreenShowsTheControlsOnTheFaceColour) {
   const std::optional<ManagedView> view =
       wait_for_outer(*window_, centred_outer());
   ASSERT_TRUE(view.has_value()) << "the window manager never framed the window";
   const QColor face = QApplication::palette().color(QPalette::Button);
   const QColor white(255, 255, 255);
-  // Strips of the client area that no control covers.
-  const QRect background[] = {
-      QRect(2, 2, 484, 18),  QRect(2, 30, 66, 20),   QRect(156, 30, 56, 20),
-      QRect(300, 30, 48, 20), QRect(436, 30, 50, 20), QRect(2, 60, 484, 8),
-  };
   // Pixels a little inside each edit box's border, clear of its text.
   constexpr int kInside = 4;
   auto looks_right = [&](const QImage& image) {
-    for (const QRect& strip : background) {
-      if (!all_pixels_are(image, strip, face)) return false;
-    }
+    if (first_off_face_pixel(image, face)) return false;
     for (const ControlCase& c : kControls) {
-      if (seen_rect(image, c.rect, face) != c.rect) return false;
+      const QRect rect = layout_rect(c.control);
+      if (seen_rect(image, rect, face) != rect) return false;
       if (c.control != Control::kButton1 &&
-          !outline_is(image, c.rect.adjusted(kInside, kInside, -kInside,
-                                             -kInside),
+          !outline_is(image, rect.adjusted(kInside, kInside, -kInside,
+                                           -kInside),
                       white))
         return false;
     }
@@ -280,16 +271,16 @@ TEST_F(MainWindowTest, ScreenShowsTheControlsOnTheFaceColour) {
       },
       kWaitMs));
   ASSERT_FALSE(image.isNull());
-  for (const QRect& strip : background) {
-    EXPECT_TRUE(all_pixels_are(image, strip, face))
-        << "background strip at " << strip.x() << "," << strip.y();
-  }
+  const std::optional<QPoint> off_face = first_off_face_pixel(image, face);
+  EXPECT_FALSE(off_face.has_value())
+      << "not the face colour between the controls at " << off_face->x()
+      << "," << off_face->y();
   for (const ControlCase& c : kControls) {
-    const QRect seen = seen_rect(image, c.rect, face);
-    EXPECT_EQ(seen, c.rect) << c.name;
+    const QRect rect = layout_rect(c.control);
+    EXPECT_EQ(seen_rect(image, rect, face), rect) << c.name;
     if (c.control != Control::kButton1) {
       EXPECT_TRUE(outline_is(
-          image, c.rect.adjusted(kInside, kInside, -kInside, -kInside), white))
+          image, rect.adjusted(kInside, kInside, -kInside, -kInside), white))
           << c.name << " is not white inside its border";
     }
   }

@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@
 #include "platform/http_request.h"
 #include "tests/sample_service/page_table.h"
 #include "tests/sample_service/playlist_page.h"
+#include "tests/support/ports.h"
 #include "tests/support/recording_server.h"
 #include "values/text.h"
 
@@ -47,38 +47,17 @@ Text listing(const std::vector<std::string>& values) {
   return text;
 }
 
-// A loopback port with nothing listening on it.
-int closed_port() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-  close(probe);
-  return ntohs(address.sin_port);
-}
-
 // A loopback listener that takes one request of any length, keeps its head
 // and answers it with an empty page. Unlike the recording server it puts no
 // bound on the request line.
 class OneRequestListener {
  public:
   OneRequestListener() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
-                    &size) != 0) {
+    listener_ = test_support::listen_on_loopback(1, &port_);
+    if (listener_ < 0) {
       ADD_FAILURE() << "cannot listen on loopback";
       return;
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { serve_one(); });
   }
 
@@ -89,7 +68,7 @@ class OneRequestListener {
   }
 
   std::string authority() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return test_support::loopback_authority(port_);
   }
 
   // The head of the one request, once it has been answered; empty when
@@ -131,14 +110,16 @@ void use_proxy(const std::string& authority) {
 
 // A shown main window; the command does not need it painted, so unlike the
 // window tests this does not wait for the window to be exposed.
-class ParseCommandTest : public testing::Test {
+class ParseCommandTest : public WindowTest {
  protected:
+  bool waits_for_exposure() const override { return false; }
+  std::function<void()> click_handler() const override {
+    return on_parse_clicked;
+  }
+
   void SetUp() override {
-    if (!window_tests_have_display())
-      GTEST_SKIP() << display_problem()
-                   << " (scripts/test runs these tests on its own X server)";
-    window_ = std::make_unique<MainWindow>(on_parse_clicked);
-    window_->show();
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
     register_http_request_class();
     register_expression_class();
     use_proxy(server_.authority());
@@ -161,7 +142,6 @@ class ParseCommandTest : public testing::Test {
 
   Text listed() { return read_control_text(Control::kEdit2); }
 
-  std::unique_ptr<MainWindow> window_;
   RecordingServer server_;
 };
 
@@ -252,7 +232,7 @@ TEST_F(ParseCommandTest, SecondClickReplacesTheListAndTypedText) {
 
 TEST_F(ParseCommandTest, UnreachableServiceLeavesTheBoxEmpty) {
   write_control_text(Control::kEdit2, "left from before");
-  use_proxy("127.0.0.1:" + std::to_string(closed_port()));
+  use_proxy(test_support::loopback_authority(test_support::unused_port()));
   click();
   EXPECT_EQ(listed(), "");
   // The window goes on working: the next click reaches a service again.

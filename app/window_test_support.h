@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
@@ -39,18 +40,28 @@ inline bool put_on_clipboard(QWidget* window, const QString& text) {
       20000);
 }
 
+// Holds one shown main window; skips when there is no display. A fixture
+// that derives from it and has a SetUp of its own calls this one first and
+// returns when IsSkipped().
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!window_tests_have_display())
       GTEST_SKIP() << display_problem()
                    << " (scripts/test runs these tests on its own X server)";
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(click_handler());
     window_->show();
     // The first window of the process may be reported exposed late or not
     // at all; the checks below do not depend on it being painted.
-    static_cast<void>(QTest::qWaitForWindowExposed(window_.get(), 5000));
+    if (waits_for_exposure()) {
+      static_cast<void>(QTest::qWaitForWindowExposed(window_.get(), 5000));
+    }
   }
+
+  // Whether SetUp gives the window a moment to be painted first.
+  virtual bool waits_for_exposure() const { return true; }
+  // What a click on 按钮1 runs: nothing, unless a fixture says otherwise.
+  virtual std::function<void()> click_handler() const { return {}; }
 
   template <typename T>
   T* widget(Control control) {

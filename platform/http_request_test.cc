@@ -3,28 +3,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/object_services.h"
+#include "tests/support/child_process.h"
+#include "tests/support/ports.h"
 #include "tests/support/recording_server.h"
+#include "tests/support/wait.h"
 
 namespace zelvora {
 namespace {
 
+using namespace std::chrono_literals;
 using test_support::RecordedRequest;
 using test_support::RecordingServer;
 using ::testing::ElementsAre;
@@ -324,84 +320,57 @@ class UntrustedTlsServer {
     dir_ = std::filesystem::temp_directory_path() /
            ("zelvora_tls_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    key_ = (dir_ / "key.pem").string();
-    certificate_ = (dir_ / "cert.pem").string();
-    const std::string make_certificate =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-        "-nodes -days 2 -subj /CN=wrong.invalid -keyout '" + key_ +
-        "' -out '" + certificate_ + "' >/dev/null 2>&1";
-    if (std::system(make_certificate.c_str()) != 0) return;
-    port_ = free_port();
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    for (int fd : {0, 1, 2}) {
-      posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null", O_RDWR, 0);
+    const std::string key = (dir_ / "key.pem").string();
+    const std::string certificate = (dir_ / "cert.pem").string();
+    const test_support::ProgramRun made = test_support::run_program(
+        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+         "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+         "/CN=wrong.invalid", "-keyout", key, "-out", certificate});
+    if (made.exit_status != 0) {
+      problem_ = "openssl req failed: " + made.err;
+      return;
     }
-    const std::string accept = "127.0.0.1:" + std::to_string(port_);
-    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-www",
-                                     "-accept", accept, "-cert", certificate_,
-                                     "-key", key_};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "openssl", &quiet, nullptr, argv.data(),
-                     environ) != 0) {
-      pid_ = -1;
+    port_ = test_support::unused_port();
+    test_support::ChildStreams streams;
+    streams.null_input = true;
+    streams.keep_output = true;
+    server_ = test_support::ChildProcess(
+        {"openssl", "s_server", "-quiet", "-www", "-accept",
+         test_support::loopback_authority(port_), "-cert", certificate,
+         "-key", key},
+        test_support::environment(), streams);
+    const bool up = server_.started() &&
+                    test_support::wait_until(
+                        [this] {
+                          return test_support::accepts_connections(port_) ||
+                                 server_.wait_for_exit(0ms).has_value();
+                        },
+                        30s, 50ms) &&
+                    server_.pid() > 0;
+    if (!up) {
+      problem_ = "openssl s_server did not listen: " + server_.err() +
+                 server_.out();
     }
-    posix_spawn_file_actions_destroy(&quiet);
-    if (pid_ > 0) ready_ = wait_until_listening();
   }
 
   ~UntrustedTlsServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    server_.end();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  bool ready() const { return ready_; }
+  // Empty once the server listens; otherwise why it does not, with the
+  // openssl tool's own output.
+  const std::string& problem() const { return problem_; }
   std::string url() const {
-    return "https://127.0.0.1:" + std::to_string(port_) + "/";
+    return "https://" + test_support::loopback_authority(port_) + "/";
   }
 
  private:
-  static int free_port() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(probe);
-    return ntohs(address.sin_port);
-  }
-
-  bool wait_until_listening() const {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(static_cast<uint16_t>(port_));
-      const bool up = ::connect(probe, reinterpret_cast<sockaddr*>(&address),
-                                sizeof address) == 0;
-      ::close(probe);
-      if (up) return true;
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
   std::filesystem::path dir_;
-  std::string key_;
-  std::string certificate_;
   int port_ = 0;
-  pid_t pid_ = -1;
-  bool ready_ = false;
+  test_support::ChildProcess server_;
+  std::string problem_;
 };
 
 // The certificate-error flags of Option 4: the authority, usage and date
@@ -409,7 +378,9 @@ class UntrustedTlsServer {
 // certificate that fails both needs one of each.
 TEST_F(HttpRequestTest, CertificateErrorFlagsSwitchTheirChecksOff) {
   UntrustedTlsServer tls;
-  if (!tls.ready()) GTEST_SKIP() << "the openssl tool cannot serve here";
+  if (!tls.problem().empty()) {
+    GTEST_SKIP() << "the openssl tool cannot serve here: " << tls.problem();
+  }
   struct Case {
     int flags;
     bool accepted;

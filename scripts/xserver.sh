@@ -1,6 +1,8 @@
 # A private X server for the window tests: Xvfb on a display number it picks
 # itself, with openbox as its window manager, so that frames and captions are
 # real. Sourced, not run. start_xserver sets DISPLAY; stop_xserver ends both.
+# scripts/test starts one for the whole run; the whole-program tests start
+# one each through tests/support/x_server.h, which runs these functions.
 #
 # Xvfb picks the number (-displayfd) rather than this script, so that two
 # runs starting at the same moment, by other people on the same machine too,
@@ -10,24 +12,30 @@ ZELVORA_XVFB_PID=
 ZELVORA_WM_PID=
 ZELVORA_XSERVER_LOGS=
 
+# How long each helper may take to come up. Generous: on a machine under
+# load 8 one has been seen to need 26 seconds.
+ZELVORA_XSERVER_LIMIT=${ZELVORA_XSERVER_LIMIT:-60}
+
 # start_xserver [WIDTHxHEIGHT]: starts both and waits until the window manager
 # manages windows. On failure says why, with the helper's own error output.
 start_xserver() {
-  local size=${1:-1280x1024} logs i number=
+  local size=${1:-1280x1024} logs deadline number=
   logs=$(mktemp -d)
   ZELVORA_XSERVER_LOGS=$logs
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
     3>"$logs/display" >"$logs/xvfb.log" 2>&1 &
   ZELVORA_XVFB_PID=$!
   # Xvfb writes its display number once it accepts connections.
-  for i in $(seq 300); do
+  deadline=$((SECONDS + ZELVORA_XSERVER_LIMIT))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     number=$(head -n 1 "$logs/display")
     [ -n "$number" ] && break
     kill -0 "$ZELVORA_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
   if [ -z "$number" ]; then
-    echo "could not start Xvfb; its output:" >&2
+    echo "Xvfb gave no display number (it ended, or" \
+      "${ZELVORA_XSERVER_LIMIT} s passed); its output:" >&2
     cat "$logs/xvfb.log" >&2
     stop_xserver
     return 1
@@ -38,12 +46,14 @@ start_xserver() {
   # Wait until the window manager manages windows: it announces itself
   # (_NET_SUPPORTING_WM_CHECK) a moment before it publishes its client list,
   # and a window mapped in between may never be shown.
-  for i in $(seq 300); do
+  deadline=$((SECONDS + ZELVORA_XSERVER_LIMIT))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'WINDOW)' && return 0
     kill -0 "$ZELVORA_WM_PID" 2>/dev/null || break
     sleep 0.1
   done
-  echo "openbox did not come up on $DISPLAY; its output:" >&2
+  echo "openbox did not manage windows on $DISPLAY (it ended, or" \
+    "${ZELVORA_XSERVER_LIMIT} s passed); its output:" >&2
   cat "$logs/openbox.log" >&2
   stop_xserver
   return 1

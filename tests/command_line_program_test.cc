@@ -4,49 +4,32 @@
 // loopback that stands in for the service or misbehaves on purpose.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "tests/sample_service/page_table.h"
 #include "tests/sample_service/playlist_page.h"
+#include "tests/support/child_process.h"
+#include "tests/support/ports.h"
 #include "tests/support/raw_server.h"
 #include "tests/support/recording_server.h"
-
-extern char** environ;
 
 namespace zelvora {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::closed_port;
+using test_support::environment;
+using test_support::kProxyVariables;
+using test_support::loopback_authority;
+using test_support::ProgramRun;
 using test_support::RawServer;
 using test_support::RecordingServer;
+using test_support::run_program;
+using test_support::unused_port;
 using test_support::upper_escapes;
-
-struct ProgramRun {
-  int exit_status = -1;  // -1: did not end by itself
-  std::string out;
-  std::string err;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Runs zelvora with `arguments`, its proxy at `proxy` (host:port; none
 // when empty) and no display or other proxy setting in its environment;
@@ -56,66 +39,14 @@ std::string read_file(const std::string& path) {
 ProgramRun run_zelvora(const std::vector<std::string>& arguments,
                        const std::string& proxy = "",
                        const std::string& stdout_path = "") {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string line = *entry;
-    const std::string name = line.substr(0, line.find('='));
-    bool dropped = false;
-    for (const char* drop :
-         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY",
-          "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-          "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-      dropped = dropped || name == drop;
-    }
-    if (!dropped) env.push_back(line);
-  }
-  if (!proxy.empty()) env.push_back("http_proxy=http://" + proxy);
+  std::vector<std::string> drop = {"DISPLAY", "WAYLAND_DISPLAY",
+                                   "QT_QPA_PLATFORM", "XAUTHORITY"};
+  for (const char* name : kProxyVariables) drop.push_back(name);
+  std::vector<std::string> add;
+  if (!proxy.empty()) add.push_back("http_proxy=http://" + proxy);
   std::vector<std::string> argv = {ZELVORA_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-
-  char folder[] = "/tmp/zelvora-cli-XXXXXX";
-  ProgramRun run;
-  if (mkdtemp(folder) == nullptr) return run;
-  const std::string out_path =
-      stdout_path.empty() ? std::string(folder) + "/out" : stdout_path;
-  const std::string err_path = std::string(folder) + "/err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> args, vars;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  for (std::string& v : env) vars.push_back(v.data());
-  vars.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned =
-      posix_spawn(&pid, args[0], &actions, nullptr, args.data(), vars.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned == 0) {
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  }
-  if (stdout_path.empty()) {
-    run.out = read_file(out_path);
-    unlink(out_path.c_str());
-  }
-  run.err = read_file(err_path);
-  unlink(err_path.c_str());
-  rmdir(folder);
-  return run;
+  return run_program(argv, environment(drop, add), 120s, stdout_path);
 }
 
 // The printed lines back in GBK, each without its LF; a last line without
@@ -254,7 +185,7 @@ TEST(CommandLineProgramTest, NoResponseSaysWhichWithItsStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<RawServer> server;
-    std::string proxy = "127.0.0.1:" + std::to_string(closed_port());
+    std::string proxy = loopback_authority(unused_port());
     if (c.behaviour) {
       server.emplace(c.behaviour);
       proxy = server->authority();

@@ -9,17 +9,8 @@
 // missing (scripts/common.sh installs them).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <strings.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 
 #include <atomic>
 #include <cctype>
@@ -30,13 +21,18 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/window_layout.h"
 #include "platform/codepage.h"
 #include "tests/sample_service/playlist_page.h"
+#include "tests/support/child_process.h"
+#include "tests/support/ports.h"
 #include "tests/support/recording_server.h"
+#include "tests/support/wait.h"
+#include "tests/support/window_view.h"
+#include "tests/support/x_server.h"
 
 // Last: Xlib's macros (Success, None, Status...) would clash with the
 // headers above.
@@ -44,204 +40,54 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
-extern char** environ;
-
 namespace zelvora {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test_support::ChildProcess;
+using test_support::environment;
+using test_support::have_program;
+using test_support::loopback_authority;
+using test_support::PrivateXServer;
 using test_support::RecordingServer;
+using test_support::unused_port;
 using test_support::upper_escapes;
+using test_support::wait_until;
 
-constexpr const char* kWindowTitle = "Zelvora- 有声音频解析";
 // What the clipboard holds before 编辑框2 is copied into it.
 constexpr const char* kSentinel = "clipboard-not-yet-copied";
 
-// Client-area points inside the controls (their rectangles are fixed).
+// A point in the client area.
 struct Point {
   int x, y;
 };
-constexpr Point kEdit1{112, 40};   // 编辑框1: 72,24 80x32
-constexpr Point kEdit3{256, 40};   // 编辑框3: 216,24 80x32
-constexpr Point kButton1{392, 39}; // 按钮1: 352,23 80x32
-constexpr Point kEdit2{244, 300};  // 编辑框2: 0,72 488x344
 
-// ---- processes ----
-
-// Runs `command` through /bin/sh and returns what it printed; `status`
-// receives the exit status.
-std::string shell(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    output.append(buffer, got);
-  }
-  const int result = pclose(pipe);
-  if (status != nullptr) {
-    *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  }
-  return output;
+// The point `right` and `down` from the top-left corner of `control`, as
+// the window lays it out.
+constexpr Point in_control(Control control, int right, int down) {
+  const ControlLayout& layout = control_layout(control);
+  return {layout.x + right, layout.y + down};
 }
 
-bool have_program(const char* name) {
-  int status = 0;
-  shell(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
-  return status == 0;
+// The middle of `control`.
+constexpr Point middle_of(Control control) {
+  const ControlLayout& layout = control_layout(control);
+  return in_control(control, layout.width / 2, layout.height / 2);
 }
 
-// The environment of this process with every variable named in `drop`
-// left out and `add` ("NAME=value") added.
-std::vector<std::string> environment(const std::vector<std::string>& drop,
-                                     const std::vector<std::string>& add) {
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string line = *entry;
-    const std::string name = line.substr(0, line.find('='));
-    bool dropped = false;
-    for (const std::string& d : drop) dropped = dropped || d == name;
-    if (!dropped) result.push_back(line);
-  }
-  result.insert(result.end(), add.begin(), add.end());
-  return result;
+constexpr Point kEdit1 = middle_of(Control::kEdit1);
+constexpr Point kEdit3 = middle_of(Control::kEdit3);
+constexpr Point kButton1 = middle_of(Control::kButton1);
+// Low in 编辑框2, below the lines the tests list.
+constexpr Point kEdit2 = in_control(Control::kEdit2, 244, 228);
+
+// Runs `command` with the shell and returns what it printed.
+std::string shell(const std::string& command) {
+  return test_support::run_shell(command).out;
 }
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (std::string& s : strings) result.push_back(s.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-// A child process that this test started; ended and reaped when the holder
-// goes, unless it already ended.
-class Child {
- public:
-  Child() = default;
-  // Starts `argv` with `env`; with `quiet` its output goes to /dev/null.
-  // It inherits this process's descriptors that are not close-on-exec.
-  Child(std::vector<std::string> argv, std::vector<std::string> env,
-        bool quiet) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> vars = pointers(env);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(),
-                     vars.data()) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() { end(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  Child& operator=(Child&& other) noexcept {
-    end();
-    pid_ = other.pid_;
-    other.pid_ = -1;
-    return *this;
-  }
-
-  pid_t pid() const { return pid_; }
-  bool started() const { return pid_ > 0; }
-
-  // The wait status once the process ended within `limit`; nothing if it
-  // is still running then.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (pid_ > 0) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return status;
-      }
-      if (Clock::now() > deadline) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-  }
-
- private:
-  void end() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (!wait_for_exit(3s)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
-};
-
-// ---- a private X server ----
-
-// Xvfb on a display number it picks itself, with openbox managing it.
-// While it runs, DISPLAY names it, for this process and what it starts.
-class XSession {
- public:
-  explicit XSession(const std::string& size) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    fcntl(fds[1], F_SETFD, 0);  // the write end goes to Xvfb
-    // Xvfb writes the display number it took to the descriptor it is given.
-    xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                   "0", size + "x24", "-nolisten", "tcp"},
-                  environment({}, {}), true);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    openbox_ = Child({"openbox"}, environment({}, {}), true);
-    // openbox names itself on the root window before it handles windows
-    // being mapped (a window mapped then is left unmapped); the client list
-    // appears once it does. On a loaded machine that can take seconds.
-    for (int i = 0; i < 400; ++i) {
-      if (shell("xprop -root _NET_CLIENT_LIST 2>/dev/null")
-              .find("window id") != std::string::npos) {
-        ready_ = true;
-        return;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-  }
-
-  bool ready() const { return ready_; }
-  const std::string& display() const { return display_; }
-
- private:
-  Child xvfb_;
-  Child openbox_;
-  std::string display_;
-  bool ready_ = false;
-};
 
 // ---- the program and its window ----
-
-// A loopback port with nothing listening on it.
-int closed_port() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-  close(probe);
-  return ntohs(address.sin_port);
-}
 
 // The zelvora program, started with its proxy at `proxy` (host:port) and
 // every other proxy setting taken away.
@@ -249,25 +95,26 @@ class Program {
  public:
   explicit Program(const std::string& proxy)
       : child_({ZELVORA_PROGRAM},
-               environment({"http_proxy", "HTTP_PROXY", "https_proxy",
-                            "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                            "no_proxy", "NO_PROXY"},
-                           {"http_proxy=http://" + proxy, "no_proxy="}),
-               false) {
+               environment({std::begin(test_support::kProxyVariables),
+                            std::end(test_support::kProxyVariables)},
+                           {"http_proxy=http://" + proxy, "no_proxy="})) {
     // Polling: `xdotool search --sync` was seen to hang.
-    for (int i = 0; i < 200 && child_.started() && window_.empty(); ++i) {
-      const std::string found = shell(
-          "xdotool search --all --onlyvisible --pid " +
-          std::to_string(child_.pid()) + " --name '" + kWindowTitle +
-          "' 2>/dev/null");
-      window_ = found.substr(0, found.find('\n'));
-      if (window_.empty()) std::this_thread::sleep_for(50ms);
-    }
+    wait_until(
+        [this] {
+          if (!child_.started()) return true;
+          const std::string found = shell(
+              "xdotool search --all --onlyvisible --pid " +
+              std::to_string(child_.pid()) + " --name '" + kWindowTitle +
+              "' 2>/dev/null");
+          window_ = found.substr(0, found.find('\n'));
+          return !window_.empty();
+        },
+        60s, 50ms);
   }
 
   bool has_window() const { return !window_.empty(); }
   const std::string& window() const { return window_; }
-  Child& child() { return child_; }
+  ChildProcess& child() { return child_; }
 
   void hover(Point at) {
     xdotool("mousemove --window " + window_ + " " + std::to_string(at.x) +
@@ -304,43 +151,47 @@ class Program {
           " | xclip -selection clipboard -i >/dev/null 2>&1");
     click(kEdit2);
     keys("ctrl+a ctrl+c");
-    const auto deadline = Clock::now() + 40s;
-    while (Clock::now() < deadline) {
-      const std::string copied =
-          shell("xclip -o -selection clipboard 2>/dev/null");
-      if (!copied.empty() && copied != kSentinel) return gbk_of_utf8(copied);
-      std::this_thread::sleep_for(100ms);
+    std::string copied;
+    if (!wait_until(
+            [&] {
+              copied = shell("xclip -o -selection clipboard 2>/dev/null");
+              return !copied.empty() && copied != kSentinel;
+            },
+            40s, 100ms)) {
+      return std::nullopt;
     }
-    return std::nullopt;
+    return gbk_of_utf8(copied);
   }
 
-  // The client area on the screen: left, top, width, height.
+  // Types "stale" into 编辑框2, clicks 按钮1 and at once types "after"
+  // into 编辑框2; returns what 编辑框2 holds once the program has handled
+  // it all.
+  std::optional<std::string> text_typed_over_a_click() {
+    click(kEdit2);
+    type("stale");
+    click(kButton1);
+    click(kEdit2);
+    type("after");
+    return output_box_text();
+  }
+
+  // The client area on the screen: left, top, width, height (zeros when
+  // it cannot be read).
   std::vector<int> client_area() {
-    int x = 0, y = 0, width = 0, height = 0;
-    const std::string info = shell("xwininfo -id " + window_);
-    sscanf(info.c_str() + info.find("Absolute upper-left X:"),
-           "Absolute upper-left X: %d", &x);
-    sscanf(info.c_str() + info.find("Absolute upper-left Y:"),
-           "Absolute upper-left Y: %d", &y);
-    sscanf(info.c_str() + info.find("Width:"), "Width: %d", &width);
-    sscanf(info.c_str() + info.find("Height:"), "Height: %d", &height);
-    return {x, y, width, height};
+    const std::optional<test_support::ScreenBox> area =
+        test_support::client_area(window_);
+    if (!area) return {0, 0, 0, 0};
+    return {area->x, area->y, area->width, area->height};
   }
 
   // The outer frame: left, top, width, height (from the window manager's
-  // frame extents around the client area).
+  // frame extents around the client area); empty until it is framed.
   std::vector<int> frame() {
-    const std::vector<int> client = client_area();
-    const int x = client[0], y = client[1], width = client[2],
-              height = client[3];
-    int left = 0, right = 0, top = 0, bottom = 0;
-    const std::string extents =
-        shell("xprop -id " + window_ + " _NET_FRAME_EXTENTS");
-    const size_t equals = extents.find('=');
-    if (equals == std::string::npos) return {};
-    sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right,
-           &top, &bottom);
-    return {x - left, y - top, width + left + right, height + top + bottom};
+    const std::optional<test_support::WindowView> view =
+        test_support::window_view(window_);
+    if (!view) return {};
+    const test_support::ScreenBox outer = view->outer();
+    return {outer.x, outer.y, outer.width, outer.height};
   }
 
  private:
@@ -348,7 +199,7 @@ class Program {
     shell("xdotool " + arguments + " >/dev/null 2>&1");
   }
 
-  Child child_;
+  ChildProcess child_;
   std::string window_;
 };
 
@@ -369,7 +220,7 @@ class WholeProgramTest : public testing::Test {
       }
     }
     session_.emplace(screen_size());
-    ASSERT_TRUE(session_->ready()) << "no private X server with openbox";
+    ASSERT_TRUE(session_->ready()) << session_->error();
   }
 
   virtual std::string screen_size() const { return "1280x1024"; }
@@ -382,7 +233,7 @@ class WholeProgramTest : public testing::Test {
   }
 
   RecordingServer server_;
-  std::optional<XSession> session_;
+  std::optional<PrivateXServer> session_;
 };
 
 TEST_F(WholeProgramTest, ListsTheServiceValuesForTheTypedIdentifier) {
@@ -411,17 +262,6 @@ TEST_F(WholeProgramTest, ListsTheServiceValuesForTheTypedIdentifier) {
 }
 
 // ---- watching the screen ----
-
-// Waits until `condition` holds or `limit` passed; true in the first case.
-bool wait_until(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // A connection of the test's own to the private X server: screen pixels,
 // the pointer's cursor, a covering window and the window manager's close.
@@ -588,14 +428,9 @@ TEST_F(WholeProgramTest, EachClickSendsTheDefaultRequestAndListsThePage) {
 // click is gone), and the window takes input again afterwards: text typed
 // into the box after the click is all it holds.
 TEST_F(WholeProgramTest, UnreachableServiceLeavesTheBoxEmpty) {
-  Program program("127.0.0.1:" + std::to_string(closed_port()));
+  Program program(loopback_authority(unused_port()));
   ASSERT_TRUE(program.has_window());
-  program.click(kEdit2);
-  program.type("stale");
-  program.click(kButton1);
-  program.click(kEdit2);
-  program.type("after");
-  EXPECT_EQ(program.output_box_text(), "after");
+  EXPECT_EQ(program.text_typed_over_a_click(), "after");
 }
 
 TEST_F(WholeProgramTest, SilentServiceLeavesTheBoxEmptyAfterTheTimeOut) {
@@ -609,13 +444,9 @@ TEST_F(WholeProgramTest, SilentServiceLeavesTheBoxEmptyAfterTheTimeOut) {
   });
   Program program(server_.authority());
   ASSERT_TRUE(program.has_window());
-  program.click(kEdit2);
-  program.type("stale");
-  program.click(kButton1);
-  // Queued while the program waits for the answer; handled once it gives up.
-  program.click(kEdit2);
-  program.type("after");
-  EXPECT_EQ(program.output_box_text(), "after");
+  // "after" is queued while the program waits for the answer, and handled
+  // once it gives up.
+  EXPECT_EQ(program.text_typed_over_a_click(), "after");
   // The request reached the service, which was still silent when the
   // program gave up.
   EXPECT_EQ(*arrived, 1);
@@ -862,16 +693,14 @@ class OtherScreenTest : public WholeProgramTest {
 };
 
 TEST_F(OtherScreenTest, FrameIsCentredWithTheIconAndClosingEndsWithStatusZero) {
-  Program program("127.0.0.1:" + std::to_string(closed_port()));
+  Program program(loopback_authority(unused_port()));
   ASSERT_TRUE(program.has_window());
-  const std::vector<int> expected = {(1024 - 493) / 2, (768 - 446) / 2, 493,
-                                     446};
+  const std::vector<int> expected = {(1024 - kWindowOuterWidth) / 2,
+                                     (768 - kWindowOuterHeight) / 2,
+                                     kWindowOuterWidth, kWindowOuterHeight};
   // The window manager frames the window shortly after it is mapped.
   std::vector<int> frame;
-  for (int i = 0; i < 100 && frame != expected; ++i) {
-    std::this_thread::sleep_for(50ms);
-    frame = program.frame();
-  }
+  wait_until([&] { return (frame = program.frame()) == expected; }, 20s, 50ms);
   EXPECT_EQ(frame, expected) << "left, top, width, height";
   // What the window manager lets the user do with it: move, minimise and
   // close, but neither resize nor maximise. Each action name is looked up

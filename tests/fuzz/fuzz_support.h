@@ -37,6 +37,15 @@ inline std::string fuzz_short_text(FuzzedDataProvider& data,
   return text.substr(0, text.find('\0'));
 }
 
+// True when every byte of `text` is below 0x80, so that none is the lead
+// or the second byte of a two-byte character.
+inline bool fuzz_is_ascii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace zelvora
 
 #endif  // ZELVORA_TESTS_FUZZ_FUZZ_SUPPORT_H_

@@ -14,13 +14,6 @@ bool has_outer_space(const Text& text) {
   return !text.empty() && (text.front() == ' ' || text.back() == ' ');
 }
 
-bool is_ascii(const Text& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 void check_header_parts(const Text& line) {
   const Text name = header_name(line);
   const Text value = header_value(line);
@@ -30,7 +23,7 @@ void check_header_parts(const Text& line) {
   }
   fuzz_check(line.find(name) != Text::npos && line.find(value) != Text::npos,
              "name and value are pieces of the line");
-  if (is_ascii(line)) {
+  if (fuzz_is_ascii(line)) {
     // Behind a lead byte a 0x20 is half a character, so only here is every
     // 0x20 a space.
     fuzz_check(!has_outer_space(name) && !has_outer_space(value),

@@ -70,13 +70,6 @@ void check_find(const Text& text, const Text& sought, FuzzedDataProvider& data) 
              "find_text found the sought text");
 }
 
-bool is_ascii(const Text& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 void check_spaces(const Text& text) {
   const Text trimmed = trim_spaces(text);
   fuzz_check(trimmed.size() <= text.size() &&
@@ -87,7 +80,7 @@ void check_spaces(const Text& text) {
   fuzz_check(removed.size() <= text.size(), "remove_spaces never grows");
   // A 0x20 behind a lead byte is the second half of a character, not a
   // space, so only a text without lead bytes must lose every 0x20.
-  if (is_ascii(text)) {
+  if (fuzz_is_ascii(text)) {
     fuzz_check(removed.find(' ') == Text::npos,
                "remove_spaces leaves no space in ASCII text");
   }

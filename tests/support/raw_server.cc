@@ -1,10 +1,11 @@
 #include "tests/support/raw_server.h"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/ports.h"
 
 namespace zelvora::test_support {
 namespace {
@@ -26,19 +27,11 @@ void read_request_head(int socket) {
 }  // namespace
 
 RawServer::RawServer(Behaviour behaviour) : behaviour_(std::move(behaviour)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
-                    &size) != 0) {
+  listener_ = listen_on_loopback(16, &port_);
+  if (listener_ < 0) {
     ADD_FAILURE() << "cannot listen on loopback";
     return;
   }
-  port_ = ntohs(address.sin_port);
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -55,9 +48,7 @@ std::string RawServer::url(const std::string& path) const {
   return "http://" + authority() + path;
 }
 
-std::string RawServer::authority() const {
-  return "127.0.0.1:" + std::to_string(port_);
-}
+std::string RawServer::authority() const { return loopback_authority(port_); }
 
 bool RawServer::send_all(int socket, const std::string& bytes) {
   std::size_t sent = 0;
@@ -90,18 +81,6 @@ void RawServer::accept_loop() {
       ::close(socket);
     });
   }
-}
-
-int closed_port() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(probe);
-  return ntohs(address.sin_port);
 }
 
 }  // namespace zelvora::test_support

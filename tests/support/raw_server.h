@@ -55,10 +55,6 @@ class RawServer {
   std::vector<std::thread> connections_;
 };
 
-// A loopback port with nothing listening on it: a connection to it is
-// refused.
-int closed_port();
-
 }  // namespace zelvora::test_support
 
 #endif  // ZELVORA_TESTS_SUPPORT_RAW_SERVER_H_

@@ -1,5 +1,7 @@
 #include "tests/support/recording_server.h"
 
+#include "tests/support/wait.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <stdlib.h>
@@ -110,10 +112,7 @@ class RecordingServer::Server : public httplib::Server {
 };
 
 void neutralise_proxy_environment() {
-  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy",
-                           "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    unsetenv(name);
-  }
+  for (const char* name : kProxyVariables) unsetenv(name);
   setenv("no_proxy", "127.0.0.1,localhost", 1);
   setenv("NO_PROXY", "127.0.0.1,localhost", 1);
 }
@@ -187,9 +186,11 @@ RecordingServer::RecordingServer() : server_(std::make_unique<Server>()) {
       });
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() only reaches a server that is already listening.
-  while (!server_->is_running()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // stop() only reaches a server that is already listening; one that could
+  // not bind never does.
+  if (port_ > 0) {
+    wait_until([this] { return server_->is_running(); },
+               std::chrono::minutes(1), std::chrono::milliseconds(1));
   }
 }
 

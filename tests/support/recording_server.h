@@ -98,9 +98,15 @@ class RecordingServer {
   std::vector<RecordedRequest> requests_;
 };
 
+// The environment variables that name proxies or exceptions from them, in
+// both cases: what a test clears before it sets the proxy it wants.
+inline constexpr const char* kProxyVariables[] = {
+    "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+    "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
 // Takes the proxy settings of the environment out of the way, so that
-// requests reach 127.0.0.1 directly: unsets http_proxy, https_proxy,
-// all_proxy (either case) and sets no_proxy to the loopback names.
+// requests reach 127.0.0.1 directly: unsets kProxyVariables and sets
+// no_proxy (either case) to the loopback names.
 void neutralise_proxy_environment();
 
 }  // namespace zelvora::test_support
