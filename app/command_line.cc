@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "app/parse_command.h"
+#include "platform/expression_object.h"
 #include "platform/http_request.h"
 #include "platform/object_services.h"
 #include "platform/qt_text.h"
-#include "platform/regexp_object.h"
 
 namespace zelvora {
 namespace {
@@ -79,7 +79,7 @@ int list_playlist(const Text& identifier, const Text& segment) {
   // As the window's start-up does.
   OleInitialize();
   register_http_request_class();
-  register_regexp_class();
+  register_expression_class();
   const Integer status =
       playlist_values(identifier, segment, [](const Text& value) {
         print(stdout, listing_line(value));

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <limits>
+#include <utility>
 
 #include <QApplication>
 #include <QEvent>
@@ -14,7 +15,6 @@
 
 #include "app/hidden_selection.h"
 #include "app/long_run_layout.h"
-#include "app/parse_command.h"
 #include "app/window_layout.h"
 
 namespace zelvora {
@@ -91,7 +91,7 @@ QPoint centred_position() {
 
 }  // namespace
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(std::function<void()> on_button1_clicked)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint |
@@ -103,7 +103,7 @@ MainWindow::MainWindow()
                    QApplication::palette().color(QPalette::Button));
   setPalette(palette);
   setAutoFillBackground(true);
-  build_controls();
+  build_controls(std::move(on_button1_clicked));
   // Until the window manager tells the frame's size, the client area takes
   // the whole outer size.
   setFixedSize(kWindowOuterWidth, kWindowOuterHeight);
@@ -131,14 +131,17 @@ QWidget* MainWindow::control(Control control) const {
   return nullptr;
 }
 
-void MainWindow::build_controls() {
+void MainWindow::build_controls(std::function<void()> on_button1_clicked) {
   edit1_ = make_small_box(this, Control::kEdit1);
   edit3_ = make_small_box(this, Control::kEdit3);
   button1_ = new QPushButton(initial_text(Control::kButton1), this);
   lay_out(button1_, Control::kButton1);
   button1_->setAutoDefault(false);
-  // The one event of the controls: a click runs the parse command.
-  connect(button1_, &QPushButton::clicked, [] { on_parse_clicked(); });
+  // The one event of the controls.
+  if (on_button1_clicked) {
+    connect(button1_, &QPushButton::clicked,
+            [handler = std::move(on_button1_clicked)] { handler(); });
+  }
   edit2_ = make_output_box(this);
   setTabOrder(edit1_, edit3_);
   setTabOrder(edit3_, button1_);

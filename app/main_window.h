@@ -1,10 +1,12 @@
 // The tool's one window: a fixed-size top-level window holding 编辑框1,
 // 编辑框3, 按钮1 and 编辑框2 as app/window_layout.h lays them out. It has
-// no logic of its own; a click on 按钮1
-// runs on_parse_clicked. While a MainWindow exists it is the one that the
+// no logic of its own; a click on 按钮1 runs the handler start-up gives it
+// (the parse command). While a MainWindow exists it is the one that the
 // control operations of app/control_text.h act on.
 #ifndef ZELVORA_APP_MAIN_WINDOW_H_
 #define ZELVORA_APP_MAIN_WINDOW_H_
+
+#include <functional>
 
 #include <QMargins>
 #include <QWidget>
@@ -20,9 +22,11 @@ namespace zelvora {
 class MainWindow : public QWidget {
  public:
   // Builds the window and its controls, placed centred on the primary
-  // screen, and registers it for the control operations. Needs a
-  // QApplication. Only one MainWindow may exist at a time.
-  MainWindow();
+  // screen, and registers it for the control operations; a click on 按钮1
+  // runs `on_button1_clicked` (without one, as in tests of the window
+  // alone, a click does nothing). Needs a QApplication. Only one MainWindow
+  // may exist at a time.
+  explicit MainWindow(std::function<void()> on_button1_clicked = {});
   ~MainWindow() override;
 
   MainWindow(const MainWindow&) = delete;
@@ -40,7 +44,7 @@ class MainWindow : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  void build_controls();
+  void build_controls(std::function<void()> on_button1_clicked);
   void fit_to_frame();
 
   QLineEdit* edit1_;

@@ -23,8 +23,8 @@
 #include "app/control_text.h"
 #include "app/window_test_support.h"
 #include "platform/codepage.h"
+#include "platform/expression_object.h"
 #include "platform/http_request.h"
-#include "platform/regexp_object.h"
 #include "tests/sample_service/page_table.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/ports.h"
@@ -113,12 +113,15 @@ void use_proxy(const std::string& authority) {
 class ParseCommandTest : public WindowTest {
  protected:
   bool waits_for_exposure() const override { return false; }
+  std::function<void()> click_handler() const override {
+    return on_parse_clicked;
+  }
 
   void SetUp() override {
     WindowTest::SetUp();
     if (IsSkipped()) return;
     register_http_request_class();
-    register_regexp_class();
+    register_expression_class();
     use_proxy(server_.authority());
     serve(200, "");
   }

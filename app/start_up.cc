@@ -8,11 +8,12 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/parse_command.h"
 #include "platform/display.h"
+#include "platform/expression_object.h"
 #include "platform/http_request.h"
 #include "platform/network_wait.h"
 #include "platform/object_services.h"
-#include "platform/regexp_object.h"
 #include "platform/window_network_wait.h"
 
 namespace zelvora {
@@ -33,12 +34,12 @@ int run_zelvora(int argc, char** argv) {
   OleInitialize();
   // The automation classes that the parse command creates by name.
   register_http_request_class();
-  register_regexp_class();
+  register_expression_class();
   // While the parse command waits for the network the window stays
   // painted and closable; the user's input waits for the command's end.
   WindowNetworkWaiter waiter;
   install_network_waiter(&waiter);
-  MainWindow window;
+  MainWindow window(on_parse_clicked);
   window.show();
   on_main_window_created();
   // Closing the window, the only one, ends the loop with status 0.

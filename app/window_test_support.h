@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
@@ -48,7 +49,7 @@ class WindowTest : public testing::Test {
     if (!window_tests_have_display())
       GTEST_SKIP() << display_problem()
                    << " (scripts/test runs these tests on its own X server)";
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(click_handler());
     window_->show();
     // The first window of the process may be reported exposed late or not
     // at all; the checks below do not depend on it being painted.
@@ -59,6 +60,8 @@ class WindowTest : public testing::Test {
 
   // Whether SetUp gives the window a moment to be painted first.
   virtual bool waits_for_exposure() const { return true; }
+  // What a click on 按钮1 runs: nothing, unless a fixture says otherwise.
+  virtual std::function<void()> click_handler() const { return {}; }
 
   template <typename T>
   T* widget(Control control) {

@@ -8,10 +8,10 @@
 #include <iostream>
 
 #include "app/parse_command.h"
+#include "base/huge_pages.h"
 #include "bench/read_file.h"
-#include "platform/huge_pages.h"
+#include "platform/expression_object.h"
 #include "platform/object_services.h"
-#include "platform/regexp_object.h"
 #include "regex/regex_object.h"
 #include "values/bytes.h"
 #include "values/text.h"
@@ -29,15 +29,14 @@ int main(int argc, char** argv) {
   }
   // As the tool's start-up does.
   OleInitialize();
-  register_regexp_class();
+  register_expression_class();
 
   // The steps of parse_playlist after the request, with the output box
   // replaced by a Text that collects the appended lines. Each line is a
   // value and its line end, shorter than the match it comes from, so the
   // output never outgrows the page: it is made room for once.
   Text output;
-  output.reserve(huge_page_capacity(body->size(), sizeof(char)));
-  ask_for_huge_pages(output.data(), output.capacity());
+  reserve_for_huge_pages(output, body->size());
   RegexObject expression;
   const Text page = bytes_to_text(*body);
   static_cast<void>(expression.create(Text(PLAYLIST_PATTERN), page));

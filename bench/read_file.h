@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/huge_pages.h"
+#include "base/huge_pages.h"
 
 namespace zelvora {
 
@@ -22,8 +22,7 @@ std::optional<Container> read_whole_file(const char* path) {
   if (!in) return std::nullopt;
   const std::streamsize size = in.tellg();
   Container bytes;
-  bytes.reserve(huge_page_capacity(static_cast<std::size_t>(size), 1));
-  ask_for_huge_pages(bytes.data(), bytes.capacity());
+  reserve_for_huge_pages(bytes, static_cast<std::size_t>(size));
   bytes.resize(static_cast<std::size_t>(size));
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;

@@ -26,9 +26,9 @@
 #include "app/control_text.h"
 #include "app/main_window.h"
 #include "app/parse_command.h"
+#include "platform/expression_object.h"
 #include "platform/http_request.h"
 #include "platform/object_services.h"
-#include "platform/regexp_object.h"
 
 namespace {
 
@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
   // As the tool's start-up does.
   zelvora::OleInitialize();
   zelvora::register_http_request_class();
-  zelvora::register_regexp_class();
-  zelvora::MainWindow window;
+  zelvora::register_expression_class();
+  zelvora::MainWindow window(zelvora::on_parse_clicked);
   window.show();
   settle();
   if (long_line) {

@@ -4,10 +4,14 @@
 // stops. A failed operation, and any call on an empty holder, gives the empty
 // result of the kind asked for and records an error code for the calling
 // thread (last_automation_error), which the tool itself never reads.
+//
+// This unit holds the interface a class implements (AutomationDispatch, with
+// its MemberTable), the class registry, and the holder callers speak through
+// (AutomationObject). The values passed are those of
+// platform/automation_value.h.
 #ifndef ZELVORA_PLATFORM_AUTOMATION_H_
 #define ZELVORA_PLATFORM_AUTOMATION_H_
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,142 +20,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "platform/automation_value.h"
+
 namespace zelvora {
-
-class AutomationDispatch;
-class AutomationObject;
-
-// An immutable UTF-16 string whose copies share one buffer, so that a large
-// text passes through arguments, results and the objects that keep it
-// without being copied. A part of it shares that buffer too, and keeps all
-// of it alive. Compares by content.
-class SharedString {
- public:
-  SharedString() = default;
-  SharedString(std::u16string text)
-      : text_(std::make_shared<const std::u16string>(std::move(text))),
-        view_(*text_) {}
-  SharedString(const char16_t* text) : SharedString(std::u16string(text)) {}
-
-  // The text; empty for a default-made string.
-  std::u16string_view view() const { return view_; }
-
-  // The `length` units from `offset` on, as far as the text reaches,
-  // without copying them; empty from an offset past the end.
-  SharedString part(std::size_t offset, std::size_t length) const {
-    SharedString result;
-    result.text_ = text_;
-    result.view_ = view_.substr(std::min(offset, view_.size()), length);
-    return result;
-  }
-
-  friend bool operator==(const SharedString& a, const SharedString& b) {
-    return (a.view_.data() == b.view_.data() &&
-            a.view_.size() == b.view_.size()) ||
-           a.view_ == b.view_;
-  }
-
- private:
-  std::shared_ptr<const std::u16string> text_;  // owns what view_ shows
-  std::u16string_view view_;
-};
-
-// An immutable array of bytes whose copies share one buffer, so that a
-// large response body passes through results without being copied.
-// Compares by content.
-class SharedBytes {
- public:
-  SharedBytes() = default;
-  SharedBytes(std::vector<std::uint8_t> bytes)
-      : bytes_(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))) {}
-  SharedBytes(std::initializer_list<std::uint8_t> bytes)
-      : SharedBytes(std::vector<std::uint8_t>(bytes)) {}
-
-  // The bytes; empty for a default-made array.
-  const std::vector<std::uint8_t>& bytes() const {
-    return bytes_ ? *bytes_ : empty_bytes();
-  }
-  const std::uint8_t* data() const { return bytes().data(); }
-  std::size_t size() const { return bytes().size(); }
-  bool empty() const { return bytes().empty(); }
-  auto begin() const { return bytes().begin(); }
-  auto end() const { return bytes().end(); }
-
-  // The bytes, leaving this array empty. They are moved out when no other
-  // copy shares the buffer (nothing else can see them change) and copied
-  // otherwise.
-  std::vector<std::uint8_t> take();
-
-  friend bool operator==(const SharedBytes& a, const SharedBytes& b) {
-    return a.bytes_ == b.bytes_ || a.bytes() == b.bytes();
-  }
-
- private:
-  static const std::vector<std::uint8_t>& empty_bytes();
-
-  // Not changed while shared; take() moves it out only when unshared.
-  std::shared_ptr<std::vector<std::uint8_t>> bytes_;
-};
-
-// One automation variant: empty, boolean, 32-bit integer, double, UTF-16
-// string, object reference or a one-dimensional array of bytes.
-//
-// As an argument of a member call a value is made from the caller's value:
-// a Text (std::string or a literal) becomes a UTF-16 string decoded from
-// GBK, an Integer a 32-bit integer, a Boolean an automation boolean, a Real
-// a double, an AutomationObject its reference. The callee reads the
-// caller's values in place: nothing is copied on the way.
-class AutomationValue {
- public:
-  using ByteArray = SharedBytes;
-  using ObjectRef = std::shared_ptr<AutomationDispatch>;
-  using Variant = std::variant<std::monostate, bool, std::int32_t, double,
-                               SharedString, ObjectRef, ByteArray>;
-
-  AutomationValue() = default;
-  AutomationValue(const std::string& gbk_text);
-  AutomationValue(const char* gbk_text);
-  AutomationValue(const AutomationObject& object);
-  AutomationValue(bool value) : value_(value) {}
-  AutomationValue(std::int32_t value) : value_(value) {}
-  AutomationValue(double value) : value_(value) {}
-  AutomationValue(std::u16string value)
-      : value_(SharedString(std::move(value))) {}
-  AutomationValue(SharedString value) : value_(std::move(value)) {}
-  AutomationValue(ObjectRef value) : value_(std::move(value)) {}
-  AutomationValue(ByteArray value) : value_(std::move(value)) {}
-
-  const Variant& variant() const { return value_; }
-  bool is_empty() const { return value_.index() == 0; }
-  void clear() { value_ = std::monostate(); }
-
-  // Coerced copies. Each returns false in `ok` (when given) and the empty
-  // result when the value cannot be coerced to that kind.
-  // Text: strings are encoded as GBK; numbers in shortest decimal form;
-  // booleans "True"/"False"; a byte array as its bytes up to the first zero.
-  std::string to_text(bool* ok = nullptr) const;
-  // Bytes: a byte array unchanged; anything else as the GBK bytes of its
-  // text form. On a value about to be dropped, a byte array is moved out
-  // rather than copied when no other value shares its buffer.
-  std::vector<std::uint8_t> to_bytes(bool* ok = nullptr) const&;
-  std::vector<std::uint8_t> to_bytes(bool* ok = nullptr) &&;
-  // Numbers: integers and doubles as they are, booleans as -1 and 0, strings
-  // that read as a number.
-  double to_real(bool* ok = nullptr) const;
-  std::int32_t to_integer(bool* ok = nullptr) const;  // saturating, NaN -> 0
-  bool to_boolean(bool* ok = nullptr) const;          // non-zero is true
-  std::u16string to_string(bool* ok = nullptr) const;  // UTF-16 text form
-  // The UTF-16 text form, sharing the buffer of a string value rather than
-  // copying it.
-  SharedString to_shared_string(bool* ok = nullptr) const;
-  ObjectRef to_object() const;  // null unless it holds an object
-
- private:
-  Variant value_;
-};
 
 // How a member is reached.
 enum class MemberKind { kMethod, kPropertyGet, kPropertyPut };
@@ -175,9 +48,6 @@ enum class AutomationError {
   kFailed,
   kBadResult,  // the result could not be coerced to the kind asked for
 };
-
-// True when two member names are equal without regard to ASCII case.
-bool same_member_name(std::string_view a, std::string_view b);
 
 // The member names of one class, each standing for its identifier: its
 // place in the list. One table serves every object of its class; make it a
@@ -228,6 +98,15 @@ class AutomationDispatch {
   virtual AutomationStatus invoke_member(int id, MemberKind kind,
                                          std::span<const AutomationValue> args,
                                          AutomationValue& result);
+
+ private:
+  // Test support (platform/automation_testing.h) reads the counts.
+  friend class AutomationTesting;
+
+  // Objects of this process alive, and those released while their thread
+  // held no object services.
+  static std::atomic<int> live_objects_;
+  static std::atomic<int> late_releases_;
 };
 
 // True when two member names are equal without regard to ASCII case; the
@@ -259,23 +138,16 @@ class MemberName {
 };
 
 // Class registry, keyed by programmatic identifier (compared without regard
-// to case). Registering an identifier again replaces its factory.
+// to case). Registering an identifier again replaces its factory; an empty
+// factory leaves the identifier unknown.
 using AutomationFactory = std::function<std::shared_ptr<AutomationDispatch>()>;
 void register_automation_class(std::string_view prog_id,
                                AutomationFactory factory);
-void unregister_automation_class(std::string_view prog_id);
 
 // The error code of the last failed operation on the calling thread
 // (kNone until one fails; a successful operation does not reset it).
 AutomationError last_automation_error();
 void reset_automation_error();
-
-// Objects of this process released while their thread held no object
-// services: should stay 0, since objects are released before the services
-// that created them are shut down.
-int automation_late_releases();
-// Automation objects alive in this process.
-int automation_live_objects();
 
 // The arguments of a member call: values, converted as AutomationValue
 // says.
@@ -296,6 +168,8 @@ class AutomationObject {
   void clear() { object_.reset(); }
   bool is_empty() const { return object_ == nullptr; }
   const AutomationValue::ObjectRef& reference() const { return object_; }
+  // As a value: an argument passing this object's reference.
+  operator AutomationValue() const { return AutomationValue(object_); }
 
   // Member calls take the member's name; a MemberName kept at the call
   // site (a static constant, or a field of the caller) spares the name
@@ -306,12 +180,7 @@ class AutomationObject {
             std::initializer_list<AutomationArgument> args = {});
   std::string call_text(const MemberName& name,
                         std::initializer_list<AutomationArgument> args = {});
-  double call_real(const MemberName& name,
-                   std::initializer_list<AutomationArgument> args = {});
   AutomationObject call_object(
-      const MemberName& name,
-      std::initializer_list<AutomationArgument> args = {});
-  AutomationValue call_value(
       const MemberName& name,
       std::initializer_list<AutomationArgument> args = {});
 
@@ -333,10 +202,17 @@ class AutomationObject {
            std::initializer_list<AutomationArgument> indexes_then_value);
 
  private:
+  // Test support (platform/automation_testing.h) reaches members through
+  // invoke with result kinds the tool itself never asks for.
+  friend class AutomationTesting;
+
   // Runs one member; false (and an error code) on any failure.
   bool invoke(const MemberName& name, MemberKind kind,
               std::initializer_list<AutomationArgument> args,
               AutomationValue& result);
+  // The number `result` holds; 0 and the error kBadResult when it cannot be
+  // read as one.
+  static double real_result(const AutomationValue& result);
 
   AutomationValue::ObjectRef object_;
 };

@@ -1,8 +1,6 @@
 #include "platform/automation.h"
 
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/automation_testing.h"
 #include "platform/object_services.h"
 
 namespace zelvora {
@@ -108,8 +107,8 @@ class AutomationTest : public ::testing::Test {
     register_automation_class(
         kTestClass, [] { return std::make_shared<TestObject>(); });
     reset_automation_error();
-    live_before_ = automation_live_objects();
-    late_before_ = automation_late_releases();
+    live_before_ = AutomationTesting::live_objects();
+    late_before_ = AutomationTesting::late_releases();
   }
   void TearDown() override {
     unregister_automation_class(kTestClass);
@@ -233,8 +232,8 @@ TEST_F(AutomationTest, ThreadsShareTheRegistry) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(created, std::vector<int>(4, 200));
-  EXPECT_EQ(automation_live_objects(), live_before_);
-  EXPECT_EQ(automation_late_releases(), late_before_);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_);
+  EXPECT_EQ(AutomationTesting::late_releases(), late_before_);
 }
 
 // Ignoring case never folds a byte of a two-byte character: 81 61 and 81 41
@@ -401,7 +400,7 @@ TEST_F(AutomationTest, ArgumentsAreReadWhereTheCallerHasThem) {
   AutomationObject holder(object);
   const std::initializer_list<AutomationArgument> arguments = {
       std::int32_t{7}, "text", true, 2.5, AutomationValue()};
-  EXPECT_EQ(holder.call_real("Args", arguments), 5);
+  EXPECT_EQ(AutomationTesting::call_real(holder, "Args", arguments), 5);
   EXPECT_EQ(object->args_seen, arguments.begin());
 }
 
@@ -458,25 +457,6 @@ TEST_F(AutomationTest, StringArgumentsShareTheirBuffer) {
   EXPECT_FALSE(ok);
 }
 
-// A part of a string shows its units from the same buffer, compares by
-// content, and stays readable after every other holder of the buffer is
-// gone.
-TEST(SharedStringTest, PartSharesTheBufferAndOutlivesTheWhole) {
-  SharedString whole(u"value=\"abc\" name");
-  const char16_t* buffer = whole.view().data();
-  SharedString part = whole.part(7, 3);
-  EXPECT_EQ(part.view().data(), buffer + 7);
-  EXPECT_EQ(part, SharedString(u"abc"));
-  EXPECT_FALSE(part == whole.part(7, 4));
-  EXPECT_EQ(whole.part(11, 100).view(), u" name");  // cut at the end
-  EXPECT_EQ(whole.part(16, 5).view(), u"");
-  EXPECT_EQ(whole.part(40, 5).view(), u"");
-  EXPECT_EQ(SharedString().part(0, 3).view(), u"");
-  whole = SharedString();
-  EXPECT_EQ(AutomationValue(part).to_text(), "abc");
-  EXPECT_EQ(AutomationValue(part).to_string(), u"abc");
-}
-
 TEST_F(AutomationTest, ResultsComeBackInTheKindAskedFor) {
   AutomationObject holder = make();
   // Text results: UTF-16 strings come back as GBK, numbers as short text.
@@ -494,11 +474,12 @@ TEST_F(AutomationTest, ResultsComeBackInTheKindAskedFor) {
   for (const TextCase& c : text_cases) {
     EXPECT_EQ(holder.call_text("Echo", {c.result}), c.text) << c.text;
   }
-  EXPECT_EQ(holder.call_real("Echo", {std::int32_t{7}}), 7.0);
-  EXPECT_EQ(holder.call_real("Echo", {"1.5"}), 1.5);
-  EXPECT_EQ(holder.call_real("Echo", {true}), -1.0);
+  EXPECT_EQ(AutomationTesting::call_real(holder, "Echo", {std::int32_t{7}}),
+            7.0);
+  EXPECT_EQ(AutomationTesting::call_real(holder, "Echo", {"1.5"}), 1.5);
+  EXPECT_EQ(AutomationTesting::call_real(holder, "Echo", {true}), -1.0);
 
-  AutomationValue value = holder.call_value("Echo", {2.5});
+  AutomationValue value = AutomationTesting::call_value(holder, "Echo", {2.5});
   EXPECT_EQ(value.variant(), AutomationValue::Variant(2.5));
   holder.put("Item", {1, AutomationValue(AutomationValue::ByteArray{0, 1})});
   EXPECT_EQ(holder.get_value("Item", {1}).to_bytes(),
@@ -539,10 +520,14 @@ TEST_F(AutomationTest, FailuresGiveEmptyResultsAndAnErrorCode) {
     const std::vector<std::pair<const char*, std::function<bool()>>> kinds = {
         {"call", [&] { holder.call(c.member); return true; }},
         {"call_text", [&] { return holder.call_text(c.member).empty(); }},
-        {"call_real", [&] { return holder.call_real(c.member) == 0; }},
+        {"call_real",
+         [&] { return AutomationTesting::call_real(holder, c.member) == 0; }},
         {"call_object",
          [&] { return holder.call_object(c.member).is_empty(); }},
-        {"call_value", [&] { return holder.call_value(c.member).is_empty(); }},
+        {"call_value",
+         [&] {
+           return AutomationTesting::call_value(holder, c.member).is_empty();
+         }},
         {"get_text", [&] { return holder.get_text(c.member).empty(); }},
         {"get_real", [&] { return holder.get_real(c.member) == 0; }},
         {"get_object", [&] { return holder.get_object(c.member).is_empty(); }},
@@ -563,7 +548,7 @@ TEST_F(AutomationTest, FailuresGiveEmptyResultsAndAnErrorCode) {
 
 TEST_F(AutomationTest, ResultOfTheWrongKindIsAnEmptyResult) {
   AutomationObject holder = make();
-  EXPECT_EQ(holder.call_real("Echo", {"abc"}), 0);
+  EXPECT_EQ(AutomationTesting::call_real(holder, "Echo", {"abc"}), 0);
   EXPECT_EQ(last_automation_error(), AutomationError::kBadResult);
   reset_automation_error();
   EXPECT_TRUE(holder.call_object("Echo", {std::int32_t{5}}).is_empty());
@@ -585,18 +570,18 @@ TEST_F(AutomationTest, SuccessDoesNotResetTheErrorCode) {
 TEST_F(AutomationTest, CopiesShareOneObjectReleasedOnce) {
   AutomationObject first = make();
   AutomationObject second = first;
-  EXPECT_EQ(automation_live_objects(), live_before_ + 1);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_ + 1);
   second.put("Caption", {"shared"});
   EXPECT_EQ(first.get_text("Caption"), "shared");
 
   first.clear();
   EXPECT_TRUE(first.is_empty());
-  EXPECT_EQ(automation_live_objects(), live_before_ + 1);  // second holds it
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_ + 1);  // second holds it
   EXPECT_EQ(second.get_text("Caption"), "shared");
   second.clear();
-  EXPECT_EQ(automation_live_objects(), live_before_);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_);
   second.clear();  // clearing an empty holder does nothing
-  EXPECT_EQ(automation_live_objects(), live_before_);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_);
   EXPECT_EQ(last_automation_error(), AutomationError::kNone);
 
   AutomationObject copy_of_empty = second;
@@ -611,156 +596,15 @@ TEST_F(AutomationTest, ObjectsReleasedInOrderAreNotLate) {
     holder.call("Echo", {child});
   }
   CoUninitialize();
-  EXPECT_EQ(automation_live_objects(), live_before_);
-  EXPECT_EQ(automation_late_releases(), late_before_);
+  EXPECT_EQ(AutomationTesting::live_objects(), live_before_);
+  EXPECT_EQ(AutomationTesting::late_releases(), late_before_);
 }
 
 TEST_F(AutomationTest, ObjectOutlivingItsServicesIsCountedLate) {
   AutomationObject holder = make();
   while (object_services_depth() > 0) CoUninitialize();
   holder.clear();
-  EXPECT_EQ(automation_late_releases(), late_before_ + 1);
-}
-
-// ---- Value coercions ----
-
-TEST(AutomationValueTest, ToText) {
-  struct Case {
-    AutomationValue value;
-    std::string text;
-    bool ok;
-  };
-  const Case cases[] = {
-      {AutomationValue(), "", true},
-      {AutomationValue(true), "True", true},
-      {AutomationValue(false), "False", true},
-      {AutomationValue(std::int32_t{-7}), "-7", true},
-      {AutomationValue(2.5), "2.5", true},
-      {AutomationValue(-3.0), "-3", true},
-      {AutomationValue(123456789.0), "123456789", true},
-      {AutomationValue(1.0 / 3), "0.3333333333333333", true},
-      {AutomationValue(1e20), "1e+20", true},
-      {AutomationValue(-0.0), "0", true},
-      {AutomationValue(std::u16string(u"中文")), kChineseGbk, true},
-      {AutomationValue(AutomationValue::ByteArray{'a', 'b', 0, 'c'}), "ab",
-       true},
-      {AutomationValue(AutomationValue::ObjectRef()), "", false},
-  };
-  for (const Case& c : cases) {
-    bool ok = !c.ok;
-    EXPECT_EQ(c.value.to_text(&ok), c.text) << c.text;
-    EXPECT_EQ(ok, c.ok) << c.text;
-  }
-}
-
-TEST(AutomationValueTest, ToRealAndInteger) {
-  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-  struct Case {
-    AutomationValue value;
-    double real;
-    std::int32_t integer;
-    bool ok;
-  };
-  const Case cases[] = {
-      {AutomationValue(), 0, 0, true},
-      {AutomationValue(true), -1, -1, true},
-      {AutomationValue(2.9), 2.9, 2, true},
-      {AutomationValue(-2.9), -2.9, -2, true},
-      {AutomationValue(1e12), 1e12, kMax, true},
-      {AutomationValue(-1e12), -1e12, kMin, true},
-      {AutomationValue(std::u16string(u"12.5")), 12.5, 12, true},
-      {AutomationValue(std::u16string(u" -3 ")), -3, -3, true},
-      {AutomationValue(std::u16string(u"+1e3")), 1000, 1000, true},
-      {AutomationValue(std::u16string(u"")), 0, 0, false},
-      {AutomationValue(std::u16string(u"abc")), 0, 0, false},
-      {AutomationValue(std::u16string(u"12abc")), 0, 0, false},
-      {AutomationValue(std::u16string(u"1.2.3")), 0, 0, false},
-      {AutomationValue(std::u16string(u"--1")), 0, 0, false},
-      {AutomationValue(std::u16string(u"inf")), 0, 0, false},
-      {AutomationValue(std::u16string(u"nan")), 0, 0, false},
-      {AutomationValue(std::u16string(u"１")), 0, 0, false},  // full-width
-      {AutomationValue(AutomationValue::ByteArray{'1'}), 0, 0, false},
-      {AutomationValue(AutomationValue::ObjectRef()), 0, 0, false},
-  };
-  for (const Case& c : cases) {
-    const std::string label = c.value.to_text();
-    bool ok = !c.ok;
-    EXPECT_EQ(c.value.to_real(&ok), c.real) << label;
-    EXPECT_EQ(ok, c.ok) << label;
-    ok = !c.ok;
-    EXPECT_EQ(c.value.to_integer(&ok), c.integer) << label;
-    EXPECT_EQ(ok, c.ok) << label;
-  }
-  EXPECT_EQ(AutomationValue(std::nan("")).to_integer(), 0);
-  EXPECT_EQ(AutomationValue(kMin).to_integer(), kMin);
-}
-
-TEST(AutomationValueTest, ToBoolean) {
-  struct Case {
-    AutomationValue value;
-    bool flag;
-    bool ok;
-  };
-  const Case cases[] = {
-      {AutomationValue(), false, true},
-      {AutomationValue(std::int32_t{0}), false, true},
-      {AutomationValue(std::int32_t{2}), true, true},
-      {AutomationValue(0.5), true, true},
-      {AutomationValue(std::u16string(u"TRUE")), true, true},
-      {AutomationValue(std::u16string(u"false")), false, true},
-      {AutomationValue(std::u16string(u"0")), false, true},
-      {AutomationValue(std::u16string(u"yes")), false, false},
-      {AutomationValue(AutomationValue::ObjectRef()), false, false},
-  };
-  for (const Case& c : cases) {
-    bool ok = !c.ok;
-    EXPECT_EQ(c.value.to_boolean(&ok), c.flag) << c.value.to_text();
-    EXPECT_EQ(ok, c.ok) << c.value.to_text();
-  }
-}
-
-TEST(AutomationValueTest, ToBytesAndString) {
-  using ByteArray = AutomationValue::ByteArray;
-  const ByteArray with_zero = {0x41, 0x00, 0xFF};
-  bool ok = false;
-  EXPECT_EQ(AutomationValue(with_zero).to_bytes(&ok), with_zero);
-  EXPECT_TRUE(ok);
-  const AutomationValue kept(with_zero);
-  EXPECT_EQ(kept.to_bytes(), with_zero);
-  EXPECT_EQ(kept.to_bytes(), with_zero);  // a kept value is read, not emptied
-  EXPECT_EQ(AutomationValue(std::u16string(u"中")).to_bytes(),
-            (ByteArray{0xD6, 0xD0}));
-  EXPECT_EQ(AutomationValue(3.0).to_bytes(), (ByteArray{'3'}));
-  EXPECT_TRUE(AutomationValue(AutomationValue::ObjectRef()).to_bytes(&ok)
-                  .empty());
-  EXPECT_FALSE(ok);
-
-  // Copies of a byte array share its buffer. Taking the bytes out of the
-  // last value that holds them moves them; taking them out of one of
-  // several copies leaves the others their bytes.
-  std::vector<std::uint8_t> big(100000, 0x7F);
-  const std::uint8_t* buffer = big.data();
-  AutomationValue first(std::move(big));
-  AutomationValue second = first;
-  EXPECT_EQ(std::get<ByteArray>(second.variant()).data(), buffer);
-  const std::vector<std::uint8_t> copied = std::move(first).to_bytes();
-  EXPECT_NE(copied.data(), buffer);
-  EXPECT_EQ(copied, std::vector<std::uint8_t>(100000, 0x7F));
-  EXPECT_TRUE(first.is_empty());
-  EXPECT_EQ(second.to_bytes(), copied);
-  const std::vector<std::uint8_t> moved = std::move(second).to_bytes();
-  EXPECT_EQ(moved.data(), buffer);
-  EXPECT_EQ(moved, copied);
-
-  EXPECT_EQ(AutomationValue(std::int32_t{5}).to_string(), u"5");
-  EXPECT_EQ(AutomationValue(ByteArray{0xD6, 0xD0}).to_string(), u"中");
-  EXPECT_EQ(AutomationValue(std::u16string(u"a\0b", 3)).to_string(),
-            std::u16string(u"a\0b", 3));  // unchanged when already a string
-  EXPECT_EQ(AutomationValue(AutomationValue::ObjectRef()).to_string(&ok),
-            u"");
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(AutomationValue(std::int32_t{1}).to_object(), nullptr);
+  EXPECT_EQ(AutomationTesting::late_releases(), late_before_ + 1);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/huge_pages.h"
+#include "base/huge_pages.h"
+#include "values/gbk_width.h"
 
 namespace zelvora {
 namespace {
@@ -74,7 +75,8 @@ Converter& encoder() {
   return converter;
 }
 
-bool is_ascii(unsigned char byte) { return byte < 0x80; }
+// A byte that is a character of its own rather than the start of two.
+bool is_ascii(unsigned char byte) { return !is_gbk_lead_byte(byte); }
 
 // Output room for one call of iconv when encoding. When iconv meets a
 // sequence it rejects, it may convert the output of that call again to find
@@ -250,8 +252,7 @@ void encode_run(std::u16string_view run, std::string& out) {
 std::u16string gbk_to_utf16(std::string_view gbk) {
   // Each byte gives at most one unit.
   std::u16string out;
-  out.reserve(huge_page_capacity(gbk.size(), sizeof(char16_t)));
-  ask_for_huge_pages(out.data(), out.capacity() * sizeof(char16_t));
+  reserve_for_huge_pages(out, gbk.size());
   const auto* in = reinterpret_cast<const unsigned char*>(gbk.data());
   const unsigned char* const in_end = in + gbk.size();
   char16_t buffer[kDecodeUnits];

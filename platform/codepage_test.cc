@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "values/gbk_width.h"
+
 namespace zelvora {
 namespace {
 
@@ -128,6 +130,23 @@ TEST(CodepageTest, DecodingKeepsZeroBytes) {
 TEST(CodepageTest, EmptyInputs) {
   EXPECT_EQ(gbk_to_utf16(""), u"");
   EXPECT_EQ(utf16_to_gbk(u""), "");
+}
+
+// The width each decoded unit tells is the bytes it came from, for every
+// lone byte and every pair, so positions counted from the units (the
+// expression class does) land on the text's own characters.
+TEST(CodepageTest, EachUnitTellsTheBytesItCameFrom) {
+  for (int first = 0; first < 0x100; ++first) {
+    for (int second = -1; second < 0x100; ++second) {
+      std::string bytes(1, static_cast<char>(first));
+      if (second >= 0) bytes.push_back(static_cast<char>(second));
+      std::size_t total = 0;
+      for (char16_t unit : gbk_to_utf16(bytes)) {
+        total += static_cast<std::size_t>(gbk_bytes_of_unit(unit));
+      }
+      ASSERT_EQ(total, bytes.size()) << std::hex << first << " " << second;
+    }
+  }
 }
 
 TEST(CodepageTest, LongMixedTextRoundTrips) {

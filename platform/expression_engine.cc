@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/huge_pages.h"
+#include "base/huge_pages.h"
 
 namespace zelvora {
 
@@ -90,8 +90,7 @@ class AutomatonSubject {
     }
     ascii_ = bytes == subject.size();
     // A hostile page of megabytes moves here: its copy takes huge pages.
-    utf8_.reserve(huge_page_capacity(bytes, sizeof(char)));
-    ask_for_huge_pages(utf8_.data(), utf8_.capacity());
+    reserve_for_huge_pages(utf8_, bytes);
     if (ascii_) {
       utf8_.resize(bytes);
       std::copy(subject.begin(), subject.end(), utf8_.begin());
@@ -396,8 +395,7 @@ void reserve_spans(std::vector<MatchSpan>& spans, std::size_t more) {
   const std::size_t wanted = std::max(
       {spans.size() + more, 2 * spans.capacity(), kFirstCapacity});
   std::vector<MatchSpan> bigger;
-  bigger.reserve(huge_page_capacity(wanted, sizeof(MatchSpan)));
-  ask_for_huge_pages(bigger.data(), bigger.capacity() * sizeof(MatchSpan));
+  reserve_for_huge_pages(bigger, wanted);
   bigger.assign(spans.begin(), spans.end());
   spans.swap(bigger);
 }
@@ -407,9 +405,7 @@ void reserve_spans(std::vector<MatchSpan>& spans, std::size_t more) {
 void list_matches(const std::vector<MatchSpan>& spans, std::size_t count,
                   int groups, std::vector<ExpressionMatch>& matches) {
   const std::size_t width = static_cast<std::size_t>(groups) + 1;
-  matches.reserve(huge_page_capacity(count, sizeof(ExpressionMatch)));
-  ask_for_huge_pages(matches.data(),
-                     matches.capacity() * sizeof(ExpressionMatch));
+  reserve_for_huge_pages(matches, count);
   for (std::size_t k = 0; k < count; ++k) {
     const MatchSpan* first = spans.data() + k * width;
     matches.push_back(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/http_syntax.h"
 #include "platform/http_transfer.h"
 #include "platform/http_url.h"
 
@@ -35,14 +36,6 @@ constexpr std::int32_t kKnownCertificateFlags =
 constexpr std::int32_t kProxyDefault = 0;
 constexpr std::int32_t kProxyDirect = 1;
 constexpr std::int32_t kProxyNamed = 2;
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool same_header_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return fold(x) == fold(y); });
-}
 
 // The GBK bytes of a text argument; empty when the argument is no text or
 // holds a zero character, which GBK text cannot carry.

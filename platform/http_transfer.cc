@@ -10,7 +10,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/huge_pages.h"
+#include "base/huge_pages.h"
+#include "platform/http_syntax.h"
 #include "platform/network_wait.h"
 
 namespace zelvora {
@@ -49,17 +50,9 @@ void initialise_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return fold(x) == fold(y); });
-}
-
 bool has_header(const HttpTransferRequest& request, std::string_view name) {
   return std::any_of(request.headers.begin(), request.headers.end(),
-                     [&](const auto& h) { return same_name(h.first, name); });
+                     [&](const auto& h) { return same_header_name(h.first, name); });
 }
 
 std::string_view trim_whitespace(std::string_view text) {
@@ -179,9 +172,7 @@ class TransferState {
     curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > 0 &&
         static_cast<std::uint64_t>(announced) <= max_body_bytes_) {
-      response_.body.reserve(
-          huge_page_capacity(static_cast<size_t>(announced), 1));
-      ask_for_huge_pages(response_.body.data(), response_.body.capacity());
+      reserve_for_huge_pages(response_.body, static_cast<size_t>(announced));
     }
   }
 
@@ -237,15 +228,15 @@ int progress_callback(void* user, curl_off_t, curl_off_t download_now,
 bool build_header_lists(const HttpTransferRequest& request,
                         HeaderList& server, HeaderList& proxy) {
   for (const auto& [name, value] : request.headers) {
-    if (same_name(name, "Content-Length") ||
-        same_name(name, "Transfer-Encoding")) {
+    if (same_header_name(name, "Content-Length") ||
+        same_header_name(name, "Transfer-Encoding")) {
       continue;
     }
     // curl sends "Name;" as a header with an empty value; "Name:" would
     // remove the header instead.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
     HeaderList& list =
-        same_name(name, "Proxy-Authorization") ? proxy : server;
+        same_header_name(name, "Proxy-Authorization") ? proxy : server;
     if (!append_line(list, line)) return false;
   }
   for (const char* name : {"Accept", "Expect", "Content-Type"}) {
@@ -510,21 +501,6 @@ HttpTransferOutcome outcome_of(CURLcode code, const TransferState& state,
 }
 
 }  // namespace
-
-bool is_http_token(std::string_view text) {
-  static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                  (c >= 'A' && c <= 'Z') ||
-                  kSymbols.find(c) != std::string_view::npos;
-         });
-}
-
-bool is_header_value(std::string_view value) {
-  return value.find_first_of(std::string_view("\r\n\0", 3)) ==
-         std::string_view::npos;
-}
 
 HttpTransferResult perform_http_transfer(const HttpTransferRequest& request) {
   HttpTransferResult result;

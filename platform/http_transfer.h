@@ -85,12 +85,6 @@ struct HttpTransferResult {
 // installed. Never throws.
 HttpTransferResult perform_http_transfer(const HttpTransferRequest& request);
 
-// True for a non-empty RFC 9110 token (header names and methods).
-bool is_http_token(std::string_view text);
-
-// True when `value` holds no CR, LF or zero byte.
-bool is_header_value(std::string_view value);
-
 }  // namespace zelvora
 
 #endif  // ZELVORA_PLATFORM_HTTP_TRANSFER_H_

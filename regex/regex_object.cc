@@ -1,7 +1,9 @@
 #include "regex/regex_object.h"
 
 #include "platform/codepage.h"
+#include "platform/expression_object.h"
 #include "platform/object_services.h"
+#include "values/gbk_width.h"
 #include "values/numbers.h"
 #include "values/quote_placeholder.h"
 #include "values/text.h"
@@ -13,14 +15,6 @@ namespace {
 // Units between two checkpoints of the position table: a position costs at
 // most this many steps, the table one Integer per this many units.
 constexpr std::size_t kCheckpointUnits = 64;
-
-// Bytes of the subject Text that decoded to `unit`. The decoder turns an
-// ASCII byte, the single byte 0x80 (U+20AC) or a byte it rejects (U+FFFD)
-// into one unit and a two-byte GBK character into one unit; no two-byte
-// character decodes to U+20AC, U+FFFD or ASCII, so the unit alone tells.
-Integer unit_bytes(char16_t unit) {
-  return (unit < 0x80 || unit == u'\uFFFD' || unit == u'\u20AC') ? 1 : 2;
-}
 
 // The members this class calls, one name for each call site and class of
 // object, so that each is looked up once.
@@ -76,7 +70,7 @@ Boolean RegexObject::create(const Text& pattern, const Text& subject,
   forget_item();
   subject_ = SharedString(gbk_to_utf16(subject));
   checkpoints_.clear();
-  if (!expression_.create("VBScript.RegExp")) return false;
+  if (!expression_.create(kExpressionProgId)) return false;
   expression_.put(kIgnoreCase, {ignore_case});
   expression_.put(kMultiline, {multiline.value_or(true)});
   expression_.put(kGlobal, {global.value_or(true)});
@@ -136,14 +130,16 @@ Integer RegexObject::byte_position(Integer character_index) {
     Integer bytes = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
       if (i % kCheckpointUnits == 0) checkpoints_.push_back(bytes);
-      bytes += unit_bytes(units[i]);
+      bytes += gbk_bytes_of_unit(units[i]);
     }
     if (units.size() % kCheckpointUnits == 0) checkpoints_.push_back(bytes);
   }
   const std::size_t index = static_cast<std::size_t>(character_index);
   const std::size_t first = index / kCheckpointUnits * kCheckpointUnits;
   Integer bytes = checkpoints_[index / kCheckpointUnits];
-  for (std::size_t i = first; i < index; ++i) bytes += unit_bytes(units[i]);
+  for (std::size_t i = first; i < index; ++i) {
+    bytes += gbk_bytes_of_unit(units[i]);
+  }
   return bytes;
 }
 

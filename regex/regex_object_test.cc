@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/automation_testing.h"
+#include "platform/expression_object.h"
 #include "platform/object_services.h"
-#include "platform/regexp_object.h"
 
 namespace zelvora {
 namespace {
@@ -23,13 +24,13 @@ const Text kWen = "\xCE\xC4";    // 文
 class RegexObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_regexp_class();
+    register_expression_class();
     while (object_services_depth() > 0) CoUninitialize();
     OleInitialize();
-    late_before_ = automation_late_releases();
+    late_before_ = AutomationTesting::late_releases();
   }
   void TearDown() override {
-    EXPECT_EQ(automation_late_releases(), late_before_)
+    EXPECT_EQ(AutomationTesting::late_releases(), late_before_)
         << "objects released after their services were shut down";
     while (object_services_depth() > 0) CoUninitialize();
   }
@@ -137,7 +138,7 @@ TEST_F(RegexObjectTest, CopyKeepsItsRunAndDestroyForgets) {
 // fetched, also when the collection reuses the objects it hands out.
 TEST_F(RegexObjectTest, HeldMatchObjectsKeepTheirMatch) {
   AutomationObject re;
-  ASSERT_TRUE(re.create("VBScript.RegExp"));
+  ASSERT_TRUE(re.create(kExpressionProgId));
   re.put("Global", {true});
   re.put("Pattern", {"(\\w)(\\d)"});
   AutomationObject matches = re.call_object("Execute", {"a1 b2 c3"});

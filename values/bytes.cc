@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/huge_pages.h"
+#include "base/huge_pages.h"
 
 namespace zelvora {
 
@@ -21,8 +21,7 @@ Text bytes_to_text(const Bytes& bytes) {
       zero ? static_cast<size_t>(static_cast<const char*>(zero) - data)
            : bytes.size();
   Text text;
-  text.reserve(huge_page_capacity(length, sizeof(char)));
-  ask_for_huge_pages(text.data(), text.capacity());
+  reserve_for_huge_pages(text, length);
   text.append(data, length);
   return text;
 }

@@ -11,17 +11,16 @@
 #include <string_view>
 
 #include "values/case_fold.h"
+#include "values/gbk_width.h"
 
 namespace zelvora {
 namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 
-bool is_lead_byte(char byte) { return static_cast<unsigned char>(byte) >= 0x80; }
-
 // Bytes in the character that begins at `pos` (two for a lead byte).
 size_t character_size(std::string_view text, size_t pos) {
-  return is_lead_byte(text[pos]) ? 2 : 1;
+  return is_gbk_lead_byte(text[pos]) ? 2 : 1;
 }
 
 Integer to_integer(size_t value) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation_testing.h"
 #include "platform/http_request.h"
 #include "platform/object_services.h"
 #include "tests/support/recording_server.h"

@@ -14,8 +14,8 @@
 #include "app/parse_command.h"
 #include "platform/codepage.h"
 #include "platform/expression_engine.h"
+#include "platform/expression_object.h"
 #include "platform/object_services.h"
-#include "platform/regexp_object.h"
 #include "regex/regex_object.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "values/bytes.h"
@@ -165,7 +165,7 @@ RunResult check_engines_agree(const Text& page) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // As the tool's start-up does.
   zelvora::OleInitialize();
-  zelvora::register_regexp_class();
+  zelvora::register_expression_class();
   return 0;
 }
 

@@ -5,12 +5,11 @@
 // taking one fault per 4 KiB page. A huge page can back only a 2 MiB-aligned
 // stretch, and the allocator does not align large blocks, so a buffer gets
 // huge pages everywhere only when it is both sized with huge_page_capacity
-// and hinted with ask_for_huge_pages:
+// and hinted with ask_for_huge_pages. reserve_for_huge_pages does both:
 //
-//   text.reserve(huge_page_capacity(size, sizeof(char)));
-//   ask_for_huge_pages(text.data(), text.capacity());
-#ifndef ZELVORA_PLATFORM_HUGE_PAGES_H_
-#define ZELVORA_PLATFORM_HUGE_PAGES_H_
+//   reserve_for_huge_pages(text, size);
+#ifndef ZELVORA_BASE_HUGE_PAGES_H_
+#define ZELVORA_BASE_HUGE_PAGES_H_
 
 #include <cstddef>
 
@@ -30,6 +29,16 @@ void ask_for_huge_pages(void* data, std::size_t bytes);
 // pages. Below that, `count` itself. Never less than `count`.
 std::size_t huge_page_capacity(std::size_t count, std::size_t element_size);
 
+// Reserves room in `buffer` (a std::vector or std::basic_string) for at
+// least `count` elements, sized with huge_page_capacity, and hints the
+// reserved block with ask_for_huge_pages. The contents stay as they are.
+template <typename Buffer>
+void reserve_for_huge_pages(Buffer& buffer, std::size_t count) {
+  constexpr std::size_t kElementSize = sizeof(typename Buffer::value_type);
+  buffer.reserve(huge_page_capacity(count, kElementSize));
+  ask_for_huge_pages(buffer.data(), buffer.capacity() * kElementSize);
+}
+
 }  // namespace zelvora
 
-#endif  // ZELVORA_PLATFORM_HUGE_PAGES_H_
+#endif  // ZELVORA_BASE_HUGE_PAGES_H_

@@ -1,4 +1,4 @@
-#include "platform/regexp_object.h"
+#include "platform/expression_object.h"
 
 #include <memory>
 #include <string>
@@ -185,7 +185,7 @@ class MatchCollectionObject : public AutomationDispatch {
   std::shared_ptr<MatchObject> last_;  // the match object handed out last
 };
 
-class RegExpObject : public AutomationDispatch {
+class ExpressionObject : public AutomationDispatch {
  public:
   enum Member { kIgnoreCase, kMultiline, kGlobal, kPattern, kExecute, kReplace };
   const MemberTable* members() const override {
@@ -269,9 +269,9 @@ class RegExpObject : public AutomationDispatch {
 
 }  // namespace
 
-void register_regexp_class() {
-  register_automation_class("VBScript.RegExp", [] {
-    return std::make_shared<RegExpObject>();
+void register_expression_class() {
+  register_automation_class(kExpressionProgId, [] {
+    return std::make_shared<ExpressionObject>();
   });
 }
 
