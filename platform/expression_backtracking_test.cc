@@ -101,5 +101,32 @@ TEST(ExpressionBacktracking, LongRunsWithoutAutomatonSucceed) {
   }
 }
 
+// The work budget grows with the subject and never wraps around: settings
+// that ask for more than 64 bits can count give the largest budget.
+TEST(ExpressionBacktracking, StepBudgetSaturates) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::uint64_t per_unit, base;
+    std::size_t units;
+    std::uint64_t expected;
+  };
+  const std::vector<Case> cases = {
+      {8, 4u << 20, 1000, 8000 + (4u << 20)},
+      {8, 4u << 20, 0, 4u << 20},
+      {0, 20000, 1000000, 20000},
+      {kMax, 1, 2, kMax},
+      {kMax / 2 + 1, 0, 2, kMax},
+      {2, kMax, 5, kMax},
+      {1, kMax - 10, 10, kMax},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    settings.switch_steps_per_unit = c.per_unit;
+    settings.switch_steps_base = c.base;
+    EXPECT_EQ(backtracking_step_budget(settings, c.units), c.expected)
+        << c.per_unit << " per unit, base " << c.base << ", " << c.units;
+  }
+}
+
 }  // namespace
 }  // namespace zelvora
