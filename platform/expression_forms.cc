@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/expression_case_partners.h"
+#include "platform/expression_reader.h"
 #include "platform/expression_subject.h"
 
 namespace zelvora {
@@ -18,10 +19,6 @@ std::string hex_escape(char32_t c) {
 bool is_plain(char32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
          (c >= 'a' && c <= 'z');
-}
-
-bool is_letter(char16_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 std::string literal_text(char32_t c) {

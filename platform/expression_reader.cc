@@ -20,10 +20,6 @@ int hex_value(char16_t c) {
   return (c | 0x20) - 'a' + 10;
 }
 
-bool is_letter(char16_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 }  // namespace
 
 bool PatternReader::braced_repeat(BracedRepeat& repeat) const {

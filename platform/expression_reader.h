@@ -76,7 +76,12 @@ bool builtin_set(char16_t c, CharSet& set, bool& negated);
 // can tell a backreference from an octal escape.
 int count_capturing_groups(std::u16string_view pattern);
 
+// ASCII digits and letters, the only ones the pattern language's syntax
+// knows.
 inline bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
+inline bool is_letter(char16_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace zelvora
 
