@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/expression_replace.h"
+#include "platform/expression_testing.h"
 
 namespace zelvora {
 namespace {
-
-const std::u16string kPlaylistPattern =
-    u"value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>";
-
-std::u16string ascii(const std::string& s) {
-  return std::u16string(s.begin(), s.end());
-}
 
 std::u16string entry(int i, const std::u16string& title = u"Track") {
   std::string n = std::to_string(i);
@@ -40,37 +33,6 @@ std::u16string lead_entries() {
   std::u16string entries;
   for (int i = 0; i < 300; ++i) entries += entry(i);
   return entries;
-}
-
-ExpressionOptions defaults() { return {true, true, true}; }
-
-// Matches as (start, length) of the whole and of every group.
-std::vector<std::vector<std::pair<int, int>>> spans(const RunResult& r) {
-  std::vector<std::vector<std::pair<int, int>>> out;
-  for (const ExpressionMatch& m : r.matches) {
-    std::vector<std::pair<int, int>> row{{m.whole.start, m.whole.length}};
-    for (const MatchSpan& g : m.groups) row.push_back({g.start, g.length});
-    out.push_back(row);
-  }
-  return out;
-}
-
-RunResult run(const std::u16string& pattern, const std::u16string& subject,
-              ExpressionOptions options, RunSettings settings = {}) {
-  auto e = Expression::compile(pattern, options);
-  EXPECT_NE(e, nullptr) << "pattern rejected";
-  if (!e) return {};
-  return e->run(subject, settings);
-}
-
-std::vector<std::u16string> group_texts(const std::u16string& subject,
-                                        const RunResult& r, int group) {
-  std::vector<std::u16string> out;
-  for (const ExpressionMatch& m : r.matches) {
-    MatchSpan s = group == 0 ? m.whole : m.groups[group - 1];
-    out.push_back(s.took_part() ? subject.substr(s.start, s.length) : u"");
-  }
-  return out;
 }
 
 // Groups of every match stay right through the growth of the run's span
@@ -100,84 +62,6 @@ TEST(ExpressionEngine, ManyMatchesKeepTheirGroupsWhenTheResultMoves) {
   }
   EXPECT_EQ(group_texts(u"k1=v1;", kept.back(), 1),
             std::vector<std::u16string>{u"1"});
-}
-
-TEST(ExpressionEngine, PatternLanguageOnBacktrackingEngine) {
-  struct Case {
-    std::u16string pattern, subject;
-    ExpressionOptions options;
-    std::vector<std::u16string> expected;  // whole matches
-  };
-  const ExpressionOptions g{false, false, true}, gi{true, false, true},
-      gm{false, true, true}, first{false, false, false};
-  const std::vector<Case> cases = {
-      {u"a.c", u"abc a\nc a\rc", g, {u"abc"}},
-      {u"\\s+", u"a \t\v\f\r\n\u00a0b", g, {u" \t\v\f\r\n"}},
-      {u"\\S+", u"a\u00a0b c", g, {u"a\u00a0b", u"c"}},
-      {u"^\\w+$", u"one\r\ntwo\rthree\nfour", gm,
-       {u"one", u"two", u"three", u"four"}},
-      {u"^$", u"a\r\n\r\nb", gm, {u"", u"", u""}},
-      {u"^\\w+$", u"one\ntwo", g, {}},
-      {u"a*", u"baaa", g, {u"", u"aaa", u""}},
-      {u"<.+?>", u"<a><b>", g, {u"<a>", u"<b>"}},
-      {u"<.+>", u"<a><b>", g, {u"<a><b>"}},
-      {u"\u00e4\u03c3", u"\u00c4\u03a3 \u00c4\u03c2", gi,
-       {u"\u00c4\u03a3", u"\u00c4\u03c2"}},
-      {u"[\u0430-\u044f]+", u"\u041f\u0440\u0438\u0432\u0435\u0442", gi,
-       {u"\u041f\u0440\u0438\u0432\u0435\u0442"}},
-      {u"\\w", u"\u212a", gi, {}},
-      {u"(a)\\1", u"aa ab", g, {u"aa"}},
-      {u"a(?=b)", u"ac ab", g, {u"a"}},
-      {u"x{2,3}?", u"xxxx", g, {u"xx", u"xx"}},
-      {u"\\bis\\b", u"this is", g, {u"is"}},
-      {u"[^]", u"ab", first, {u"a"}},
-      {u"a{,2}", u"a{,2}", g, {u"a{,2}"}},
-      {u"\\x41\\u0042\\101", u"ABA", g, {u"ABA"}},
-      {u"cat|category", u"category", g, {u"cat"}},
-  };
-  for (const Case& c : cases) {
-    RunResult r = run(c.pattern, c.subject, c.options);
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(group_texts(c.subject, r, 0), c.expected)
-        << std::string(c.pattern.begin(), c.pattern.end());
-  }
-}
-
-TEST(ExpressionEngine, RejectsMalformedPatterns) {
-  for (std::u16string bad : {u"(a", u"a)", u"[a", u"*a", u"a**", u"[z-a]",
-                             u"a\\", u"(?<=a)b", u"^*", u"a{3,2}"}) {
-    EXPECT_EQ(Expression::compile(bad, defaults()), nullptr)
-        << std::string(bad.begin(), bad.end());
-  }
-}
-
-// Only patterns whose meaning RE2 can reproduce exactly get an automaton.
-TEST(ExpressionEngine, LookAroundAndBackreferencesHaveNoAutomaton) {
-  const std::vector<std::pair<std::u16string, bool>> cases = {
-      {kPlaylistPattern, true},
-      {u"(a)\\1", false},
-      {u"a(?!b)", false},
-      // A capture in an unbounded repeat whose body can match empty: the
-      // engines keep different texts from the last, empty, iteration.
-      {u"(a|b*)+", false},
-      {u"(?:a|(b*))*c", false},
-      {u"(a*){2,}", false},
-      // Without a capture too: the engines leave the loop at different
-      // points, and even the end of the match differs.
-      {u"(?:a|b*)+", false},
-      {u"(?:|a)*\\B", false},
-      {u"(?:a?" u"?)*", false},
-      {u"(?:\\b|x)*", false},
-      {u"(?:a|b*){2,5}", true},  // bounded
-      {u"(a*)?", true},      // bounded
-      {u"(a|b)*", true},     // body never empty
-  };
-  for (const auto& [pattern, expected] : cases) {
-    auto e = Expression::compile(pattern, defaults());
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->has_automaton(), expected)
-        << std::string(pattern.begin(), pattern.end());
-  }
 }
 
 // Both engines must list the same matches, groups and indexes.
@@ -362,52 +246,6 @@ TEST(ExpressionEngine, FullSizeHostilePagesListExactlyTheEntries) {
   }
 }
 
-// A search that has truly run away (here some 2^30 steps) without RE2 to
-// move to fails the run once it has backtracked past its time.
-TEST(ExpressionEngine, RunawayWithoutAutomatonFailsTheRun) {
-  std::u16string page = std::u16string(30, u'a') + u"bc";
-  auto e = Expression::compile(u"(a+)+\\1c", {false, false, true});
-  RunSettings small;
-  small.match_limit = 1000;
-  small.give_up_seconds = 0.05;
-  RunResult r = e->run(page, small);
-  EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.matches.empty());
-}
-
-// A lazy repeat over a long stretch fills the JIT's stack (caseless, it
-// keeps a backtracking point for every unit). With RE2 to move to, the
-// search goes there at once instead of being redone, far more slowly, on
-// the interpreter; without, the JIT's stack may grow far larger and the
-// search finds the match there.
-TEST(ExpressionEngine, SearchThatFillsTheJitStack) {
-  const std::u16string page =
-      u"<" + std::u16string(200000, u'x') + u">" + std::u16string(50, u'x');
-  struct Case {
-    const char* pattern;
-    bool has_automaton;
-  };
-  const std::vector<Case> cases = {{"<(.*?)>", true}, {"(<)(.*?)>\\1?", false}};
-  for (const Case& c : cases) {
-    auto e = Expression::compile(ascii(c.pattern), {true, false, true});
-    ASSERT_EQ(e->has_automaton(), c.has_automaton) << c.pattern;
-    RunSettings deep;
-    deep.match_limit = 1000000;
-    deep.depth_limit = 1000000;
-    RunResult r = e->run(page, deep);
-    ASSERT_TRUE(r.ok) << c.pattern;
-    ASSERT_EQ(r.matches.size(), 1u) << c.pattern;
-    EXPECT_EQ(r.matches[0].whole.start, 0) << c.pattern;
-    EXPECT_EQ(r.matches[0].whole.length, 200002) << c.pattern;
-    if (c.has_automaton) {
-      EXPECT_EQ(r.report.reason, SwitchReason::kMatchLimit);
-      EXPECT_EQ(r.report.interpreter_retries, 0);
-    } else {
-      EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking);
-    }
-  }
-}
-
 // A hostile stretch first and ordinary entries after it: the search that
 // reaches the limit in the stretch is finished on RE2, and the searches
 // after it go back to PCRE2. Near-misses between every pair of entries
@@ -478,127 +316,6 @@ TEST(ExpressionEngine, OrdinaryPageStaysOnBacktracking) {
   RunResult r = run(kPlaylistPattern, page, defaults());
   EXPECT_EQ(r.matches.size(), 2000u);
   EXPECT_NE(r.report.reason, SwitchReason::kMatchLimit);
-}
-
-// The pattern language's answers where the engines once departed from it or
-// from each other: a "\\B" between the bytes of one character, a group
-// repeated zero times holding an anchor, an alternative that matches the
-// empty text (which PCRE2's JIT misjudged), and case-ignoring classes and
-// letters whose case partners the engines' folding joins but the language
-// keeps apart. Every run (JIT, interpreter, RE2 from the start, moved to
-// RE2 after the first match) must give the answer.
-TEST(ExpressionEngine, EveryEngineGivesThePatternLanguagesAnswer) {
-  struct Case {
-    std::u16string pattern, subject;
-    ExpressionOptions options;
-    std::vector<std::vector<std::pair<int, int>>> expected;
-  };
-  const ExpressionOptions g{false, false, true}, gi{true, false, true},
-      gm{false, true, true};
-  const std::u16string partners = u"sSkK\u212A\u017F";
-  const std::vector<Case> cases = {
-      {u"\\B", u"a\u00e9b", g, {}},
-      {u"\\B", u"\u00e9\u00e9", g, {{{0, 0}}, {{1, 0}}, {{2, 0}}}},
-      {u"\\B.", u"\u4e2d\U0001F600", g, {{{0, 1}}, {{1, 1}}, {{2, 1}}}},
-      {u"(?:b|^){0}a", u"xa", g, {{{1, 1}}}},
-      {u"(b|\\b){0}a", u"ba", g, {{{1, 1}, {-1, 0}}}},
-      {u"(?:.|)x*a", u"a", g, {{{0, 1}}}},
-      {u"(?:a|)x*a", u"ca", g, {{{1, 1}}}},
-      {u"(?:a||b)x*a", u"a", g, {{{0, 1}}}},
-      {u"(a|^)x*a", u"a", g, {{{0, 1}, {0, 0}}}},
-      {u"(?:.\n.|)c*\n", u"9\ncA", gm, {{{1, 1}}}},
-      {u"[\\W]", partners, gi, {{{4, 1}}, {{5, 1}}}},
-      {u"[^\\w]", partners, gi, {{{4, 1}}, {{5, 1}}}},
-      {u"[^\\W]", partners, gi, {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{3, 1}}}},
-      {u"\\W", partners, gi, {{{4, 1}}, {{5, 1}}}},
-      {u"[a-z]", partners, gi, {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{3, 1}}}},
-      {u"[^k]", partners, gi, {{{0, 1}}, {{1, 1}}, {{4, 1}}, {{5, 1}}}},
-      {u"k", partners, gi, {{{2, 1}}, {{3, 1}}}},
-      {u"\u212A|\u017F", partners, gi, {{{4, 1}}, {{5, 1}}}},
-      {u"\u00df", u"\u00df\u1e9e", gi, {{{0, 1}}}},
-      {u"\u00e5", u"\u00e5\u00c5\u212b", gi, {{{0, 1}}, {{1, 1}}}},
-      {u"[\u03c9]", u"\u03c9\u03a9\u2126", gi, {{{0, 1}}, {{1, 1}}}},
-      {u"\u03b8", u"\u03b8\u0398\u03d1\u03f4", gi,
-       {{{0, 1}}, {{1, 1}}, {{2, 1}}}},
-  };
-  for (const Case& c : cases) {
-    auto e = Expression::compile(c.pattern, c.options);
-    ASSERT_NE(e, nullptr);
-    const std::string name(c.pattern.begin(), c.pattern.end());
-    EXPECT_TRUE(e->has_automaton()) << name;
-    RunSettings interpreter, automaton, after_first;
-    interpreter.use_jit = false;
-    automaton.automaton_from_start = true;
-    after_first.automaton_after_matches = 1;
-    for (const RunSettings& settings :
-         {RunSettings(), interpreter, automaton, after_first}) {
-      RunResult r = e->run(c.subject, settings);
-      ASSERT_TRUE(r.ok) << name;
-      EXPECT_EQ(spans(r), c.expected)
-          << name << " on engine " << static_cast<int>(r.report.final_engine);
-    }
-  }
-}
-
-// Runs without automaton form (a backreference, a look-ahead, multi-line
-// anchors on a subject with CR) whose work is merely long: one long match
-// over a line of a million characters, or a million cheap matches. Each
-// search reaches the limits sized for the fast path; with no RE2 to move to
-// it goes on with larger ones, and the run succeeds.
-TEST(ExpressionEngine, LongRunsWithoutAutomatonSucceed) {
-  constexpr int kLine = 1000000;
-  const std::u16string line(kLine, u'x');
-  const std::u16string quoted = u"\"" + line + u"\",";
-  const std::u16string crlf = line + u"\r\nend";
-  struct Case {
-    std::u16string pattern, subject;
-    ExpressionOptions options;
-    std::size_t matches;
-    std::pair<int, int> last;  // the last match
-  };
-  const ExpressionOptions gi{true, false, true}, gim{true, true, true};
-  const std::vector<Case> cases = {
-      {u"([\"'])(.*?)\\1", quoted, gi, 1, {0, kLine + 2}},
-      {u"\"([\\s\\S]*?)\"(?=,)", quoted, gi, 1, {0, kLine + 2}},
-      {u"\"(?!,)(.*)\"", quoted, gi, 1, {0, kLine + 2}},
-      {u"^(.*?)$", crlf, gim, 3, {kLine + 2, 3}},
-      {u"^\\s*(\\S+?)\\s*$", crlf, gim, 2, {kLine + 1, 4}},
-      {u"x(?=x)", line, gi, kLine - 1, {kLine - 2, 1}},
-      {u"(x)\\1", line, gi, kLine / 2, {kLine - 2, 2}},
-  };
-  for (const Case& c : cases) {
-    auto e = Expression::compile(c.pattern, c.options);
-    ASSERT_NE(e, nullptr);
-    const std::string name(c.pattern.begin(), c.pattern.end());
-    RunResult r = e->run(c.subject);
-    ASSERT_TRUE(r.ok) << name;
-    EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking) << name;
-    ASSERT_EQ(r.matches.size(), c.matches) << name;
-    EXPECT_EQ(std::make_pair(r.matches.back().whole.start,
-                             r.matches.back().whole.length),
-              c.last)
-        << name;
-  }
-}
-
-TEST(ExpressionReplace, DollarForms) {
-  struct Case {
-    std::u16string pattern, replacement, expected;
-    bool global;
-  };
-  const std::u16string subject = u"x ab-cd y";
-  const std::vector<Case> cases = {
-      {u"(\\w)(\\w)", u"$2$1", u"x ba-dc y", true},
-      {u"(\\w)(\\w)", u"$2$1", u"x ba-cd y", false},
-      {u"-", u"[$`|$'|$&|$$]", u"x ab[x ab|cd y|-|$]cd y", true},
-      {u"(a)(b)", u"$3$0$12$", u"x $3$0a2$-cd y", true},
-      {u"(a)|(z)", u"<$2>", u"x <>b-cd y", true},
-  };
-  for (const Case& c : cases) {
-    auto e = Expression::compile(c.pattern, {false, false, c.global});
-    RunResult r = e->run(subject);
-    EXPECT_EQ(replace_matches(subject, r.matches, c.replacement), c.expected);
-  }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Translation of the expression object's pattern language (the ECMAScript
 // family, one character per UTF-16 unit) into the two engines that run it:
 // a backtracking engine (PCRE2, 16-bit units) and an automaton engine (RE2,
-// UTF-8). Every construct is written out explicitly in both forms, so that
-// neither engine's own conventions for newlines, "$", "\s" or case leak in
-// and the two forms mean the same on every subject the automaton form
-// accepts.
+// UTF-8). One walk over the pattern writes both forms; every construct is
+// written out explicitly in each (expression_forms.h), so that neither
+// engine's own conventions for newlines, "$", "\s" or case leak in and the
+// two forms mean the same on every subject the automaton form accepts.
 #ifndef ZELVORA_PLATFORM_EXPRESSION_TRANSLATE_H_
 #define ZELVORA_PLATFORM_EXPRESSION_TRANSLATE_H_
 
@@ -21,13 +21,14 @@ struct ExpressionOptions {
 };
 
 struct TranslatedPattern {
-  // The pattern for PCRE2, to compile with backtracking_options().
+  // The pattern for PCRE2, to compile with backtracking_options()
+  // (expression_backtracking.h).
   std::u16string backtracking;
-  // The pattern for RE2 over subjects encoded by automaton_subject(); absent
-  // when the pattern uses a construct an automaton cannot run
-  // (backreferences, look-ahead), a repeat count RE2 does not allow, or an
-  // unbounded repeat of something that can match the empty text (the
-  // engines leave such a loop at different points).
+  // The pattern for RE2 over subjects encoded by AutomatonSubject
+  // (expression_subject.h); absent when the pattern uses a construct an
+  // automaton cannot run (backreferences, look-ahead), a repeat count RE2
+  // does not allow, or an unbounded repeat of something that can match the
+  // empty text (the engines leave such a loop at different points).
   std::optional<std::string> automaton;
   // True when "^" or "$" appear in multi-line mode: the automaton form knows
   // only LF as a line break there, so it is exact only on subjects without
@@ -44,19 +45,10 @@ struct TranslatedPattern {
 // Parses `pattern` once and writes both forms; nullopt when the pattern is
 // not valid in the pattern language (an unbalanced parenthesis or bracket,
 // a quantifier with nothing to repeat, a range out of order, an unknown
-// group kind, a trailing backslash, a repeat count above 65535).
+// group kind, a trailing backslash, a repeat count above 65535, groups
+// nested more than 250 deep).
 std::optional<TranslatedPattern> translate_pattern(
     std::u16string_view pattern, const ExpressionOptions& options);
-
-// PCRE2 compile options that go with the backtracking form of `pattern`.
-unsigned backtracking_options(const ExpressionOptions& options,
-                              const TranslatedPattern& pattern);
-
-// The code point that stands for one UTF-16 unit in the automaton's subject:
-// the unit itself, except that a surrogate unit (paired or not) becomes a
-// private code point of plane 16, so that every unit stays one character
-// there as it is for the backtracking engine.
-char32_t automaton_code_point(char16_t unit);
 
 }  // namespace zelvora
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/expression_testing.h"
+
 namespace zelvora {
 namespace {
 
@@ -89,6 +91,148 @@ TEST(ExpressionTranslate, NullableAlternativeTurnsStartOptimisationOff) {
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(t->nullable_alternative, expected)
         << std::string(pattern.begin(), pattern.end());
+  }
+}
+
+
+// What patterns mean, run on the engines: the translation must keep the
+// pattern language's answers on both.
+
+TEST(ExpressionTranslate, PatternLanguageOnBacktrackingEngine) {
+  struct Case {
+    std::u16string pattern, subject;
+    ExpressionOptions options;
+    std::vector<std::u16string> expected;  // whole matches
+  };
+  const ExpressionOptions g{false, false, true}, gi{true, false, true},
+      gm{false, true, true}, first{false, false, false};
+  const std::vector<Case> cases = {
+      {u"a.c", u"abc a\nc a\rc", g, {u"abc"}},
+      {u"\\s+", u"a \t\v\f\r\n\u00a0b", g, {u" \t\v\f\r\n"}},
+      {u"\\S+", u"a\u00a0b c", g, {u"a\u00a0b", u"c"}},
+      {u"^\\w+$", u"one\r\ntwo\rthree\nfour", gm,
+       {u"one", u"two", u"three", u"four"}},
+      {u"^$", u"a\r\n\r\nb", gm, {u"", u"", u""}},
+      {u"^\\w+$", u"one\ntwo", g, {}},
+      {u"a*", u"baaa", g, {u"", u"aaa", u""}},
+      {u"<.+?>", u"<a><b>", g, {u"<a>", u"<b>"}},
+      {u"<.+>", u"<a><b>", g, {u"<a><b>"}},
+      {u"\u00e4\u03c3", u"\u00c4\u03a3 \u00c4\u03c2", gi,
+       {u"\u00c4\u03a3", u"\u00c4\u03c2"}},
+      {u"[\u0430-\u044f]+", u"\u041f\u0440\u0438\u0432\u0435\u0442", gi,
+       {u"\u041f\u0440\u0438\u0432\u0435\u0442"}},
+      {u"\\w", u"\u212a", gi, {}},
+      {u"(a)\\1", u"aa ab", g, {u"aa"}},
+      {u"a(?=b)", u"ac ab", g, {u"a"}},
+      {u"x{2,3}?", u"xxxx", g, {u"xx", u"xx"}},
+      {u"\\bis\\b", u"this is", g, {u"is"}},
+      {u"[^]", u"ab", first, {u"a"}},
+      {u"a{,2}", u"a{,2}", g, {u"a{,2}"}},
+      {u"\\x41\\u0042\\101", u"ABA", g, {u"ABA"}},
+      {u"cat|category", u"category", g, {u"cat"}},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.pattern, c.subject, c.options);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(group_texts(c.subject, r, 0), c.expected)
+        << std::string(c.pattern.begin(), c.pattern.end());
+  }
+}
+
+TEST(ExpressionTranslate, RejectsMalformedPatterns) {
+  for (std::u16string bad : {u"(a", u"a)", u"[a", u"*a", u"a**", u"[z-a]",
+                             u"a\\", u"(?<=a)b", u"^*", u"a{3,2}"}) {
+    EXPECT_EQ(Expression::compile(bad, defaults()), nullptr)
+        << std::string(bad.begin(), bad.end());
+  }
+}
+
+// Only patterns whose meaning RE2 can reproduce exactly get an automaton.
+TEST(ExpressionTranslate, LookAroundAndBackreferencesHaveNoAutomaton) {
+  const std::vector<std::pair<std::u16string, bool>> cases = {
+      {kPlaylistPattern, true},
+      {u"(a)\\1", false},
+      {u"a(?!b)", false},
+      // A capture in an unbounded repeat whose body can match empty: the
+      // engines keep different texts from the last, empty, iteration.
+      {u"(a|b*)+", false},
+      {u"(?:a|(b*))*c", false},
+      {u"(a*){2,}", false},
+      // Without a capture too: the engines leave the loop at different
+      // points, and even the end of the match differs.
+      {u"(?:a|b*)+", false},
+      {u"(?:|a)*\\B", false},
+      {u"(?:a?" u"?)*", false},
+      {u"(?:\\b|x)*", false},
+      {u"(?:a|b*){2,5}", true},  // bounded
+      {u"(a*)?", true},      // bounded
+      {u"(a|b)*", true},     // body never empty
+  };
+  for (const auto& [pattern, expected] : cases) {
+    auto e = Expression::compile(pattern, defaults());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->has_automaton(), expected)
+        << std::string(pattern.begin(), pattern.end());
+  }
+}
+
+// The pattern language's answers where the engines once departed from it or
+// from each other: a "\\B" between the bytes of one character, a group
+// repeated zero times holding an anchor, an alternative that matches the
+// empty text (which PCRE2's JIT misjudged), and case-ignoring classes and
+// letters whose case partners the engines' folding joins but the language
+// keeps apart. Every run (JIT, interpreter, RE2 from the start, moved to
+// RE2 after the first match) must give the answer.
+TEST(ExpressionTranslate, EveryEngineGivesThePatternLanguagesAnswer) {
+  struct Case {
+    std::u16string pattern, subject;
+    ExpressionOptions options;
+    std::vector<std::vector<std::pair<int, int>>> expected;
+  };
+  const ExpressionOptions g{false, false, true}, gi{true, false, true},
+      gm{false, true, true};
+  const std::u16string partners = u"sSkK\u212A\u017F";
+  const std::vector<Case> cases = {
+      {u"\\B", u"a\u00e9b", g, {}},
+      {u"\\B", u"\u00e9\u00e9", g, {{{0, 0}}, {{1, 0}}, {{2, 0}}}},
+      {u"\\B.", u"\u4e2d\U0001F600", g, {{{0, 1}}, {{1, 1}}, {{2, 1}}}},
+      {u"(?:b|^){0}a", u"xa", g, {{{1, 1}}}},
+      {u"(b|\\b){0}a", u"ba", g, {{{1, 1}, {-1, 0}}}},
+      {u"(?:.|)x*a", u"a", g, {{{0, 1}}}},
+      {u"(?:a|)x*a", u"ca", g, {{{1, 1}}}},
+      {u"(?:a||b)x*a", u"a", g, {{{0, 1}}}},
+      {u"(a|^)x*a", u"a", g, {{{0, 1}, {0, 0}}}},
+      {u"(?:.\n.|)c*\n", u"9\ncA", gm, {{{1, 1}}}},
+      {u"[\\W]", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"[^\\w]", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"[^\\W]", partners, gi, {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{3, 1}}}},
+      {u"\\W", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"[a-z]", partners, gi, {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{3, 1}}}},
+      {u"[^k]", partners, gi, {{{0, 1}}, {{1, 1}}, {{4, 1}}, {{5, 1}}}},
+      {u"k", partners, gi, {{{2, 1}}, {{3, 1}}}},
+      {u"\u212A|\u017F", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"\u00df", u"\u00df\u1e9e", gi, {{{0, 1}}}},
+      {u"\u00e5", u"\u00e5\u00c5\u212b", gi, {{{0, 1}}, {{1, 1}}}},
+      {u"[\u03c9]", u"\u03c9\u03a9\u2126", gi, {{{0, 1}}, {{1, 1}}}},
+      {u"\u03b8", u"\u03b8\u0398\u03d1\u03f4", gi,
+       {{{0, 1}}, {{1, 1}}, {{2, 1}}}},
+  };
+  for (const Case& c : cases) {
+    auto e = Expression::compile(c.pattern, c.options);
+    ASSERT_NE(e, nullptr);
+    const std::string name(c.pattern.begin(), c.pattern.end());
+    EXPECT_TRUE(e->has_automaton()) << name;
+    RunSettings interpreter, automaton, after_first;
+    interpreter.use_jit = false;
+    automaton.automaton_from_start = true;
+    after_first.automaton_after_matches = 1;
+    for (const RunSettings& settings :
+         {RunSettings(), interpreter, automaton, after_first}) {
+      RunResult r = e->run(c.subject, settings);
+      ASSERT_TRUE(r.ok) << name;
+      EXPECT_EQ(spans(r), c.expected)
+          << name << " on engine " << static_cast<int>(r.report.final_engine);
+    }
   }
 }
 

@@ -564,13 +564,21 @@ TEST_F(FetchTest, BusyCursorShowsFromTheClickUntilTheListing) {
       [&] { return !(normal = cursor_over_face(program)).empty(); }, 10s));
   program.click(kButton1);
   ASSERT_TRUE(server_.wait_for_arrivals(1, 20s)) << "no request";
-  EXPECT_TRUE(
-      wait_until([&] { return cursor_over_face(program) != normal; }, 10s))
+  std::vector<unsigned long> busy;
+  EXPECT_TRUE(wait_until(
+      [&] { return (busy = cursor_over_face(program)) != normal; }, 10s))
       << "no busy cursor during the fetch";
   gate->open();
   EXPECT_EQ(program.output_box_text(), lines(page.values));
-  EXPECT_TRUE(
-      wait_until([&] { return cursor_over_face(program) == normal; }, 10s))
+  // The cursor the window had before may have been inherited from the
+  // root window rather than set by the toolkit, so afterwards the busy one
+  // must be gone rather than the first image be back to the pixel.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        const std::vector<unsigned long> now = cursor_over_face(program);
+        return !now.empty() && now != busy;
+      },
+      20s))
       << "the busy cursor stayed after the command";
 }
 

@@ -1,0 +1,60 @@
+// The subject as the automaton engine (RE2, UTF-8) reads it.
+//
+// The expression object's subjects are UTF-16, and every unit is one
+// character, a surrogate (paired or not) included, as it is for the
+// backtracking engine. In the automaton's subject each unit becomes one code
+// point: the unit itself, except that a surrogate unit becomes a private
+// code point of plane 16. So both engines count the same characters, and a
+// match's byte offsets convert back to units one for one. The automaton form
+// of a pattern is written against this encoding (automaton_code_point() for
+// a literal, automaton_ranges() for a class).
+#ifndef ZELVORA_PLATFORM_EXPRESSION_SUBJECT_H_
+#define ZELVORA_PLATFORM_EXPRESSION_SUBJECT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/expression_charset.h"
+
+namespace zelvora {
+
+// A code point above every one an automaton subject holds: a class that
+// names it matches nothing more.
+inline constexpr char32_t kNeverInAutomatonSubject = 0x10FFFF;
+
+// The code point that stands for `unit` in the automaton's subject.
+char32_t automaton_code_point(char16_t unit);
+
+// The ranges of `set` (UTF-16 units) as code points of the automaton's
+// subject: surrogate units moved to their stand-ins in plane 16. The result
+// is in the order of `set`, not sorted.
+CharSet automaton_ranges(const CharSet& set);
+
+// One subject encoded for RE2. Byte offsets and units convert through a
+// table of every 64th unit's offset and a short walk from there; an ASCII
+// subject needs neither. Holds its own copy of the text.
+class AutomatonSubject {
+ public:
+  explicit AutomatonSubject(std::u16string_view subject);
+
+  const std::string& utf8() const { return utf8_; }
+
+  // Byte offset of unit `unit`; the end of the text for the unit count.
+  std::size_t byte_at(std::size_t unit) const;
+
+  // The unit that begins at byte offset `byte`, which lies on a code point
+  // boundary (the end of the text included).
+  std::int32_t unit_at(std::size_t byte) const;
+
+ private:
+  std::string utf8_;
+  std::vector<std::uint32_t> checkpoints_;
+  bool ascii_ = false;
+};
+
+}  // namespace zelvora
+
+#endif  // ZELVORA_PLATFORM_EXPRESSION_SUBJECT_H_
