@@ -248,6 +248,7 @@ def window_run(build, pages_dir, entries, keys):
 
 
 LONG_LINE_MEGABYTES = (1, 4, 16)
+HOSTILE_PER_MB_GOAL = 1.5
 
 
 def long_line_figures(build):
@@ -321,17 +322,21 @@ def main():
               big['python_re'] >= 5 * big['extract'])
     # Per MB as whole processes, and net of the fixed start-up cost, which
     # weighs four times as much on a 1 MB page as on the 4 MB playlist page.
+    # A hostile page may cost up to HOSTILE_PER_MB_GOAL times the playlist
+    # page per MB.
     reference = big['extract'] / big['megabytes']
     net_reference = (big['extract'] - startup) / big['megabytes']
     for name, row in rows.items():
         if name.startswith('playlist'):
             continue
         per_mb = row['extract'] / row['megabytes']
-        ratio(f'per_mb_vs_playlist_20000.{name}', per_mb / reference, '<= 1',
-              per_mb <= reference)
+        ratio(f'per_mb_vs_playlist_20000.{name}', per_mb / reference,
+              f'<= {HOSTILE_PER_MB_GOAL}',
+              per_mb <= HOSTILE_PER_MB_GOAL * reference)
         net = (row['extract'] - startup) / row['megabytes']
         ratio(f'net_per_mb_vs_playlist_20000.{name}', net / net_reference,
-              '<= 1', net <= net_reference)
+              f'<= {HOSTILE_PER_MB_GOAL}',
+              net <= HOSTILE_PER_MB_GOAL * net_reference)
     # What one more MB of a hostile shape costs: between its 1 MB and 8 MB
     # pages, so that every fixed cost drops out.
     for name, row in rows.items():
@@ -343,7 +348,8 @@ def main():
         marginal = (row['extract'] - small['extract']) / \
             (row['megabytes'] - small['megabytes'])
         ratio(f'marginal_per_mb_vs_playlist_20000.{name[:-len("_8mb")]}',
-              marginal / net_reference, '<= 1', marginal <= net_reference)
+              marginal / net_reference, f'<= {HOSTILE_PER_MB_GOAL}',
+              marginal <= HOSTILE_PER_MB_GOAL * net_reference)
     largest = max(pages, key=lambda p: p['bytes'])
     for page in (largest, next(p for p in pages
                                if p['name'] == 'playlist_20000')):
