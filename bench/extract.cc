@@ -8,7 +8,6 @@
 #include <iostream>
 
 #include "app/parse_command.h"
-#include "base/huge_pages.h"
 #include "bench/read_file.h"
 #include "platform/expression_object.h"
 #include "platform/object_services.h"
@@ -32,11 +31,10 @@ int main(int argc, char** argv) {
   register_expression_class();
 
   // The steps of parse_playlist after the request, with the output box
-  // replaced by a Text that collects the appended lines. Each line is a
-  // value and its line end, shorter than the match it comes from, so the
-  // output never outgrows the page: it is made room for once.
+  // replaced by a Text that collects the appended lines. It grows as the
+  // box would: the values are a small part of a page, so room for the
+  // whole page would be memory the tool never touches.
   Text output;
-  reserve_for_huge_pages(output, body->size());
   RegexObject expression;
   const Text page = bytes_to_text(*body);
   static_cast<void>(expression.create(Text(PLAYLIST_PATTERN), page));
