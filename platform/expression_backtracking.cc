@@ -63,7 +63,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 unsigned backtracking_options(const ExpressionOptions& options,
                               const TranslatedPattern& pattern) {
   unsigned flags = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
-  if (pattern.nullable_alternative) flags |= PCRE2_NO_START_OPTIMIZE;
+  if (pattern.uneven_alternation) flags |= PCRE2_NO_START_OPTIMIZE;
   // Case folding by Unicode simple case folding, as the automaton does; in
   // 16-bit mode without UCP PCRE2 folds only ASCII.
   if (options.ignore_case) flags |= PCRE2_CASELESS | PCRE2_UCP;

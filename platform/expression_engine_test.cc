@@ -86,6 +86,8 @@ TEST(ExpressionEngine, AutomatonFromStartAgreesWithBacktracking) {
       {u"", {false, false, true}},
       {u"(?:a|\\d*){1,3}(\\w?)", {true, false, true}},
       {u"(a*)?(\\s*)", {false, true, true}},
+      {u"(?:.\\n|.)c*\\n", {false, false, true}},
+      {u"(?:\"l|\")o*l", {false, false, true}},
   };
   std::u16string greek = u"\u00e4\u03a3 \u00c4\u03c2 \u00c4\u03c3";
   for (const std::u16string& subject : {page, greek, std::u16string(u"\n\n")}) {

@@ -19,9 +19,27 @@ constexpr int kMaxNesting = 250;
 // What "." does not match.
 const CharSet kLineBreakSet = {{'\n', '\n'}, {'\r', '\r'}};
 
+// What a part of a pattern can match, as far as the walk needs to know.
+struct Extent {
+  bool nullable = true;  // it can match the empty text
+  // The length in units of every text it matches, when that is one length
+  // (a class, a literal and "." are one unit each); nullopt when it varies.
+  std::optional<std::size_t> width = 0;
+};
+
+// A length that fits comfortably in a size_t even when multiplied again;
+// beyond it a width is counted as varying.
+constexpr std::size_t kMaxWidth = std::size_t{1} << 31;
+
+std::optional<std::size_t> add_widths(std::optional<std::size_t> a,
+                                      std::optional<std::size_t> b) {
+  if (!a || !b || *a + *b > kMaxWidth) return std::nullopt;
+  return *a + *b;
+}
+
 // One walk over a pattern, writing both forms as it goes. Each parse
-// routine returns false on a pattern error, and also tells whether what it
-// read can match the empty text (`nullable`).
+// routine returns false on a pattern error, and also tells what it read can
+// match (`extent`).
 class Translator {
  public:
   Translator(std::u16string_view pattern, const ExpressionOptions& options)
@@ -29,8 +47,8 @@ class Translator {
 
   std::optional<TranslatedPattern> run() {
     out_.group_count = count_capturing_groups(pattern_);
-    bool nullable;
-    if (!disjunction(0, nullable) || in_.position() != pattern_.size()) {
+    Extent extent;
+    if (!disjunction(0, extent) || in_.position() != pattern_.size()) {
       return std::nullopt;
     }
     if (!automaton_ok_) out_.automaton.reset();
@@ -54,34 +72,42 @@ class Translator {
     out_.automaton->append(automaton);
   }
 
-  bool disjunction(int depth, bool& nullable) {
+  bool disjunction(int depth, Extent& extent) {
     if (depth > kMaxNesting) return false;
-    if (!alternative(depth, nullable)) return false;
+    if (!alternative(depth, extent)) return false;
     bool alternatives = false;
+    bool uneven = false;
     while (!at_end() && peek() == '|') {
       in_.skip();
       emit("|");
       alternatives = true;
-      bool other;
+      Extent other;
       if (!alternative(depth, other)) return false;
-      nullable = nullable || other;
+      extent.nullable = extent.nullable || other.nullable;
+      if (!extent.width || other.width != extent.width) uneven = true;
     }
-    if (alternatives && nullable) out_.nullable_alternative = true;
+    if (uneven) extent.width.reset();
+    // The top level's alternatives each start a match of their own, so only
+    // a group's alternatives of different lengths count.
+    if (alternatives && (extent.nullable || (uneven && depth > 0))) {
+      out_.uneven_alternation = true;
+    }
     return true;
   }
 
-  bool alternative(int depth, bool& nullable) {
-    nullable = true;
+  bool alternative(int depth, Extent& extent) {
+    extent = Extent();
     while (!at_end() && peek() != '|' && peek() != ')') {
-      bool term_nullable;
-      if (!term(depth, term_nullable)) return false;
-      nullable = nullable && term_nullable;
+      Extent part;
+      if (!term(depth, part)) return false;
+      extent.nullable = extent.nullable && part.nullable;
+      extent.width = add_widths(extent.width, part.width);
     }
     return true;
   }
 
-  bool term(int depth, bool& nullable) {
-    nullable = true;
+  bool term(int depth, Extent& extent) {
+    extent = Extent();
     char16_t c = peek();
     if (c == '^' || c == '$') {
       in_.skip();
@@ -96,8 +122,8 @@ class Translator {
       return !in_.quantifier_follows();
     }
     const std::size_t atom_start = out_.backtracking.size();
-    if (!atom(depth, nullable)) return false;
-    return quantifier(nullable, atom_start);
+    if (!atom(depth, extent)) return false;
+    return quantifier(extent, atom_start);
   }
 
   // Reads the quantifier after an atom, if any; the atom's backtracking form
@@ -106,12 +132,13 @@ class Translator {
   // rule of its own (PCRE2 after an iteration that matched empty, RE2 when
   // a thread comes back to the loop at the same position), and the groups
   // and even the end of the match then differ.
-  bool quantifier(bool& nullable, std::size_t atom_start) {
+  bool quantifier(Extent& extent, std::size_t atom_start) {
     if (at_end()) return true;
     char16_t c = peek();
     std::string text;
     bool unbounded = false;
     unsigned long min = 1;
+    bool exact = false;  // a count that is both the least and the most
     if (c == '*' || c == '+' || c == '?') {
       in_.skip();
       text = std::string(1, static_cast<char>(c));
@@ -124,6 +151,7 @@ class Translator {
       const bool bounded = repeat.bounded;
       min = repeat.min;
       unbounded = !bounded;
+      exact = bounded && max == min;
       if (min > kMaxRepeat || (bounded && max > kMaxRepeat)) return false;
       if (bounded && max < min) return false;
       if (min > kMaxAutomatonRepeat || (bounded && max > kMaxAutomatonRepeat)) {
@@ -137,8 +165,13 @@ class Translator {
       in_.skip();
       text += "?";
     }
-    if (unbounded && nullable) automaton_ok_ = false;
-    if (min == 0) nullable = true;
+    if (unbounded && extent.nullable) automaton_ok_ = false;
+    if (min == 0) extent.nullable = true;
+    if (extent.width != std::size_t{0}) {
+      extent.width = exact && extent.width && *extent.width * min <= kMaxWidth
+                         ? std::optional<std::size_t>(*extent.width * min)
+                         : std::nullopt;
+    }
     if (!unbounded && min == 0 && text.rfind("{0}", 0) == 0) {
       // Repeated zero times, the atom matches the empty text and its groups
       // take no part. PCRE2 copies "{0}" through but may still count an
@@ -153,12 +186,12 @@ class Translator {
     return true;
   }
 
-  bool atom(int depth, bool& nullable) {
-    nullable = false;
+  bool atom(int depth, Extent& extent) {
+    extent = {false, 1};
     char16_t c = peek();
     switch (c) {
       case '(':
-        return group(depth, nullable);
+        return group(depth, extent);
       case '[':
         return character_class();
       case '.':
@@ -166,7 +199,7 @@ class Translator {
         emit(builtin_set_forms(kLineBreakSet, true, options_.ignore_case));
         return true;
       case '\\':
-        return atom_escape(nullable);
+        return atom_escape(extent);
       case '*':
       case '+':
       case '?':
@@ -184,7 +217,7 @@ class Translator {
     return true;
   }
 
-  bool group(int depth, bool& nullable) {
+  bool group(int depth, Extent& extent) {
     in_.skip();
     bool look_ahead = false;
     if (peek() == '?') {
@@ -202,11 +235,11 @@ class Translator {
     } else {
       emit("(");
     }
-    if (!disjunction(depth + 1, nullable)) return false;
+    if (!disjunction(depth + 1, extent)) return false;
     if (at_end() || peek() != ')') return false;
     in_.skip();
     emit(")");
-    if (look_ahead) nullable = true;
+    if (look_ahead) extent = Extent();
     return true;
   }
 
@@ -214,7 +247,7 @@ class Translator {
     emit(literal_forms(c, options_.ignore_case));
   }
 
-  bool atom_escape(bool& nullable) {
+  bool atom_escape(Extent& extent) {
     in_.skip();  // the backslash
     if (at_end()) return false;
     char16_t c = peek();
@@ -225,7 +258,7 @@ class Translator {
       emit(builtin_set_forms(set, negated, options_.ignore_case));
       return true;
     }
-    if (c >= '1' && c <= '9') return decimal_escape(nullable);
+    if (c >= '1' && c <= '9') return decimal_escape(extent);
     if (c == '0') {
       emit_literal(in_.octal_or_digit());
       return true;
@@ -237,13 +270,14 @@ class Translator {
   // Reads "\N..." (first digit 1-9) outside a class: a backreference when N
   // names a group of the pattern, otherwise a legacy octal escape or the
   // digit itself.
-  bool decimal_escape(bool& nullable) {
+  bool decimal_escape(Extent& extent) {
     std::size_t length;
     const unsigned long value = in_.decimal_number(length);
     if (value <= static_cast<unsigned long>(out_.group_count)) {
       in_.skip(length);
       automaton_ok_ = false;
-      nullable = true;  // the group may have matched the empty text
+      // The group may have matched any text, the empty one too.
+      extent = {true, std::nullopt};
       emit("(?:\\g{" + std::to_string(value) + "})");
       return true;
     }

@@ -35,10 +35,11 @@ struct TranslatedPattern {
   // CR.
   bool line_anchors = false;
   // True when an alternation has an alternative that can match the empty
-  // text: PCRE2's JIT then misjudges where a match can start (it misses
-  // "(?:a|)x*a" in "a"), so the backtracking form is compiled with
-  // PCRE2_NO_START_OPTIMIZE.
-  bool nullable_alternative = false;
+  // text, or a group's alternatives can match texts of different lengths:
+  // PCRE2's JIT then misjudges where a match can start or go on (it misses
+  // "(?:a|)x*a" in "a" and "(?:ab|a)c*b" in "ab"), so the backtracking form
+  // is compiled with PCRE2_NO_START_OPTIMIZE.
+  bool uneven_alternation = false;
   int group_count = 0;  // capturing groups
 };
 

@@ -73,15 +73,28 @@ TEST(ExpressionTranslate, PatternsAndTheirForms) {
   }
 }
 
-// An alternative that can match the empty text turns PCRE2's start-of-match
-// optimisation off; the parse pattern, which has none, keeps it.
-TEST(ExpressionTranslate, NullableAlternativeTurnsStartOptimisationOff) {
+// An alternative that can match the empty text, or a group whose
+// alternatives match texts of different lengths, turns PCRE2's
+// start-of-match optimisation off; the parse pattern, which has neither,
+// keeps it.
+TEST(ExpressionTranslate, UnevenAlternationTurnsStartOptimisationOff) {
   const std::vector<std::pair<std::u16string, bool>> cases = {
       {u"(?:.|)x*a", true},
       {u"(?:a||b)", true},
       {u"a|b*", true},
       {u"(?:a|^)x", true},
+      {u"(?:ab|a)c*b", true},
+      {u"(?:.\\n|.)c*\\n", true},
+      {u"a(?:b|cd)", true},
+      {u"(?:a*|b)c", true},
+      {u"(?:a+|bb)c", true},
+      {u"(?:(a)\\1|ab)c", true},
+      {u"(?=ab|a)c", true},
+      {u"(?:ab|a{2})c*b", false},
       {u"(?:a|b)?x*a", false},
+      {u"(?:[ab]c|\\d.|(?:x|y){2})*z", false},
+      {u"(?:a(?=b)|b)c*b", false},
+      {u"abc*b|ac*b", false},
       {u"value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>",
        false},
   };
@@ -89,7 +102,7 @@ TEST(ExpressionTranslate, NullableAlternativeTurnsStartOptimisationOff) {
     std::optional<TranslatedPattern> t =
         translate_pattern(pattern, {true, true, true});
     ASSERT_TRUE(t.has_value());
-    EXPECT_EQ(t->nullable_alternative, expected)
+    EXPECT_EQ(t->uneven_alternation, expected)
         << std::string(pattern.begin(), pattern.end());
   }
 }
