@@ -284,6 +284,21 @@ TEST_F(DecoderEquivalenceTest, RandomTexts) {
   EXPECT_EQ(mismatches_, 0);
 }
 
+TEST_F(DecoderEquivalenceTest, EveryPairInsideALongText) {
+  // Every lead byte with every byte after it, each pair followed by two
+  // spaces so that the next lead byte begins a character. A long text this
+  // full of non-ASCII bytes is decoded a block at a time, from what iconv
+  // answered about each lead byte's whole row of pairs at once, unlike the
+  // short inputs above.
+  std::string text;
+  for (int lead = 0x80; lead < 0x100; ++lead) {
+    for (int trail = 0; trail < 0x100; ++trail) {
+      text += {static_cast<char>(lead), static_cast<char>(trail), ' ', ' '};
+    }
+  }
+  EXPECT_EQ(gbk_to_utf16(text), reference_decode(cd_, text));
+}
+
 TEST_F(DecoderEquivalenceTest, ThreadsFillingTheCacheTogether) {
   // Every lead byte with every byte after it, each thread starting at a
   // different row, so that threads meet rows the process has not decoded
