@@ -15,33 +15,33 @@ constexpr char32_t kSurrogateStandIn = 0x100000;
 // Units between two checkpoints of an AutomatonSubject's offset table.
 constexpr std::size_t kCheckpointUnits = 64;
 
-void append_utf8(std::string& out, char32_t c) {
+// Writes `c` as UTF-8 at `out`; the bytes written.
+std::size_t put_utf8(char* out, char32_t c) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
 }
 
 // Bytes of the UTF-8 sequence that begins with `lead`.
 std::size_t utf8_length(unsigned char lead) {
   return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-// Bytes of the code point that stands for the non-ASCII `unit`.
-std::size_t utf8_length_of(char16_t unit) {
-  const char32_t c = automaton_code_point(unit);
-  return c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
 }  // namespace
@@ -74,36 +74,54 @@ CharSet automaton_ranges(const CharSet& set) {
 }
 
 AutomatonSubject::AutomatonSubject(std::u16string_view subject) {
-  std::size_t bytes = 0;
-  for (char16_t unit : subject) {
-    bytes += unit < 0x80 ? 1 : utf8_length_of(unit);
-  }
-  ascii_ = bytes == subject.size();
-  // A hostile page of megabytes moves here: its copy takes huge pages.
-  reserve_for_huge_pages(utf8_, bytes);
-  if (ascii_) {
-    utf8_.resize(bytes);
-    std::copy(subject.begin(), subject.end(), utf8_.begin());
-    return;
-  }
-  checkpoints_.reserve(subject.size() / kCheckpointUnits + 1);
-  for (std::size_t i = 0; i < subject.size(); ++i) {
-    if (i % kCheckpointUnits == 0) {
-      checkpoints_.push_back(static_cast<std::uint32_t>(utf8_.size()));
+  // One pass over the subject, a block of kCheckpointUnits units at a time:
+  // a block of ASCII (nearly every block of a page) is copied unit for byte,
+  // which the compiler does many units at a time; any other block is
+  // encoded unit by unit. The room is the longest encoding there can be
+  // (four bytes a unit), left as it comes from the allocator: only the bytes
+  // written are ever touched. A hostile page of megabytes moves here: the
+  // part a page of mostly ASCII fills takes huge pages, and no more, since
+  // the system zeroes each huge page in full when it is first touched.
+  const std::size_t units = subject.size();
+  const std::size_t room = huge_page_capacity(4 * units, 1);
+  utf8_.reset(new char[room]);
+  ask_for_huge_pages(utf8_.get(), std::min(room, huge_page_capacity(units, 1)));
+  char* const out = utf8_.get();
+  std::size_t size = 0;
+  // The offset table starts with the first block that is not ASCII; every
+  // block before it starts at its own unit.
+  bool ascii = true;
+  for (std::size_t first = 0; first < units; first += kCheckpointUnits) {
+    const std::size_t last = std::min(first + kCheckpointUnits, units);
+    char16_t seen = 0;
+    for (std::size_t i = first; i < last; ++i) seen |= subject[i];
+    if (!ascii) checkpoints_.push_back(static_cast<std::uint32_t>(size));
+    if (seen < 0x80) {
+      for (std::size_t i = first; i < last; ++i) {
+        out[size + i - first] = static_cast<char>(subject[i]);
+      }
+      size += last - first;
+      continue;
     }
-    const char16_t unit = subject[i];
-    if (unit < 0x80) {
-      utf8_.push_back(static_cast<char>(unit));
-    } else {
-      append_utf8(utf8_, automaton_code_point(unit));
+    if (ascii) {
+      ascii = false;
+      checkpoints_.reserve(units / kCheckpointUnits + 1);
+      for (std::size_t unit = 0; unit <= first; unit += kCheckpointUnits) {
+        checkpoints_.push_back(static_cast<std::uint32_t>(unit));
+      }
+    }
+    for (std::size_t i = first; i < last; ++i) {
+      size += put_utf8(out + size, automaton_code_point(subject[i]));
     }
   }
+  size_ = size;
+  ascii_ = ascii;
 }
 
 std::size_t AutomatonSubject::byte_at(std::size_t unit) const {
   if (ascii_) return unit;
   const std::size_t k = unit / kCheckpointUnits;
-  if (k >= checkpoints_.size()) return utf8_.size();
+  if (k >= checkpoints_.size()) return size_;
   std::size_t byte = checkpoints_[k];
   for (std::size_t i = k * kCheckpointUnits; i < unit; ++i) {
     byte += utf8_length(utf8_[byte]);

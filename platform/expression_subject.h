@@ -13,7 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +40,7 @@ class AutomatonSubject {
  public:
   explicit AutomatonSubject(std::u16string_view subject);
 
-  const std::string& utf8() const { return utf8_; }
+  std::string_view utf8() const { return {utf8_.get(), size_}; }
 
   // Byte offset of unit `unit`; the end of the text for the unit count.
   std::size_t byte_at(std::size_t unit) const;
@@ -50,7 +50,10 @@ class AutomatonSubject {
   std::int32_t unit_at(std::size_t byte) const;
 
  private:
-  std::string utf8_;
+  // Room for the longest encoding the subject could take; only the bytes
+  // written are ever touched.
+  std::unique_ptr<char[]> utf8_;
+  std::size_t size_ = 0;
   std::vector<std::uint32_t> checkpoints_;
   bool ascii_ = false;
 };
