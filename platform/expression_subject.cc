@@ -39,6 +39,32 @@ std::size_t put_utf8(char* out, char32_t c) {
   return 4;
 }
 
+// Units of a block that is not all ASCII encoded together: a page's
+// characters outside ASCII come in short runs, so most of them are ASCII
+// still, copied as a whole.
+constexpr std::size_t kMixedRunUnits = 16;
+
+// Writes the automaton's encoding of `units` at `out`; the bytes written.
+std::size_t encode_mixed(std::u16string_view units, char* out) {
+  std::size_t size = 0;
+  for (std::size_t first = 0; first < units.size(); first += kMixedRunUnits) {
+    const std::size_t last = std::min(first + kMixedRunUnits, units.size());
+    char16_t seen = 0;
+    for (std::size_t i = first; i < last; ++i) seen |= units[i];
+    if (seen < 0x80) {
+      for (std::size_t i = first; i < last; ++i) {
+        out[size + i - first] = static_cast<char>(units[i]);
+      }
+      size += last - first;
+      continue;
+    }
+    for (std::size_t i = first; i < last; ++i) {
+      size += put_utf8(out + size, automaton_code_point(units[i]));
+    }
+  }
+  return size;
+}
+
 // Bytes of the UTF-8 sequence that begins with `lead`.
 std::size_t utf8_length(unsigned char lead) {
   return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -80,12 +106,13 @@ AutomatonSubject::AutomatonSubject(std::u16string_view subject) {
   // encoded unit by unit. The room is the longest encoding there can be
   // (four bytes a unit), left as it comes from the allocator: only the bytes
   // written are ever touched. A hostile page of megabytes moves here: the
-  // part a page of mostly ASCII fills takes huge pages, and no more, since
-  // the system zeroes each huge page in full when it is first touched.
+  // bytes that every subject fills (one a unit) take huge pages, and no
+  // more, since the system zeroes each huge page in full when it is first
+  // touched; what lies past them, if anything, takes small pages.
   const std::size_t units = subject.size();
   const std::size_t room = huge_page_capacity(4 * units, 1);
   utf8_.reset(new char[room]);
-  ask_for_huge_pages(utf8_.get(), std::min(room, huge_page_capacity(units, 1)));
+  ask_for_huge_pages(utf8_.get(), units);
   char* const out = utf8_.get();
   std::size_t size = 0;
   // The offset table starts with the first block that is not ASCII; every
@@ -110,9 +137,7 @@ AutomatonSubject::AutomatonSubject(std::u16string_view subject) {
         checkpoints_.push_back(static_cast<std::uint32_t>(unit));
       }
     }
-    for (std::size_t i = first; i < last; ++i) {
-      size += put_utf8(out + size, automaton_code_point(subject[i]));
-    }
+    size += encode_mixed(subject.substr(first, last - first), out + size);
   }
   size_ = size;
   ascii_ = ascii;
