@@ -99,7 +99,11 @@ CharSet automaton_ranges(const CharSet& set) {
   return out;
 }
 
-AutomatonSubject::AutomatonSubject(std::u16string_view subject) {
+AutomatonSubject::AutomatonSubject(std::u16string_view whole,
+                                   std::size_t from) {
+  from = std::min(from, whole.size());
+  first_unit_ = from > 0 ? from - 1 : 0;
+  const std::u16string_view subject = whole.substr(first_unit_);
   // One pass over the subject, a block of kCheckpointUnits units at a time:
   // a block of ASCII (nearly every block of a page) is copied unit for byte,
   // which the compiler does many units at a time; any other block is
@@ -143,7 +147,8 @@ AutomatonSubject::AutomatonSubject(std::u16string_view subject) {
   ascii_ = ascii;
 }
 
-std::size_t AutomatonSubject::byte_at(std::size_t unit) const {
+std::size_t AutomatonSubject::byte_at(std::size_t whole_unit) const {
+  const std::size_t unit = whole_unit - first_unit_;
   if (ascii_) return unit;
   const std::size_t k = unit / kCheckpointUnits;
   if (k >= checkpoints_.size()) return size_;
@@ -155,7 +160,7 @@ std::size_t AutomatonSubject::byte_at(std::size_t unit) const {
 }
 
 std::int32_t AutomatonSubject::unit_at(std::size_t byte) const {
-  if (ascii_) return static_cast<std::int32_t>(byte);
+  if (ascii_) return static_cast<std::int32_t>(first_unit_ + byte);
   auto it = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), byte);
   const std::size_t k =
       static_cast<std::size_t>(it - checkpoints_.begin()) - 1;
@@ -164,7 +169,7 @@ std::int32_t AutomatonSubject::unit_at(std::size_t byte) const {
        at += utf8_length(utf8_[at])) {
     ++unit;
   }
-  return static_cast<std::int32_t>(unit);
+  return static_cast<std::int32_t>(first_unit_ + unit);
 }
 
 }  // namespace zelvora

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -93,6 +94,50 @@ TEST(ExpressionSubject, OffsetsConvertBothWays) {
       expected += utf8_of(automaton_code_point(text[unit]));
     }
     EXPECT_EQ(subject.utf8(), expected);
+  }
+}
+
+// Encoded from a unit part way: the text is the unit before it (context for
+// the automaton) and every unit after, and offsets convert both ways from
+// there on, in units of the whole subject.
+TEST(ExpressionSubject, EncodesTheStretchFromAUnitOn) {
+  std::u16string mixed = std::u16string(70, u'a') + u"\u00E9\xD83D\xDE00" +
+                         std::u16string(70, u'b') + u"\u4E2D";
+  struct Case {
+    std::u16string text;
+    std::size_t from;
+    std::size_t first_encoded;
+  };
+  const std::vector<Case> cases = {
+      {u"", 0, 0},
+      {u"abc", 0, 0},
+      {u"abc", 1, 0},
+      {u"abc", 2, 1},
+      {u"abc", 3, 2},
+      {u"abc", 9, 2},
+      {u"\u00E9abc", 2, 1},           // ASCII after a character that is not
+      {mixed, 64, 63},
+      {mixed, 65, 64},
+      {mixed, 71, 70},                 // the context is a two-byte character
+      {mixed, 72, 71},                 // from the second unit of a pair
+      {mixed, 73, 72},
+      {mixed, mixed.size(), mixed.size() - 1},
+  };
+  for (const Case& c : cases) {
+    const AutomatonSubject subject(c.text, c.from);
+    std::string expected;
+    const std::size_t from = std::min(c.from, c.text.size());
+    for (std::size_t unit = c.first_encoded; unit <= c.text.size(); ++unit) {
+      if (unit >= from) {
+        ASSERT_EQ(subject.byte_at(unit), expected.size()) << unit;
+        ASSERT_EQ(subject.unit_at(expected.size()),
+                  static_cast<std::int32_t>(unit))
+            << unit;
+      }
+      if (unit == c.text.size()) break;
+      expected += utf8_of(automaton_code_point(c.text[unit]));
+    }
+    EXPECT_EQ(subject.utf8(), expected) << c.from;
   }
 }
 
