@@ -39,6 +39,19 @@ std::size_t put_utf8(char* out, char32_t c) {
   return 4;
 }
 
+// Copies `units` to `out` a byte each when they are all ASCII, which the
+// compiler does many units at a time; false, with nothing written, when
+// they are not.
+bool copy_ascii(std::u16string_view units, char* out) {
+  char16_t seen = 0;
+  for (char16_t unit : units) seen |= unit;
+  if (seen >= 0x80) return false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    out[i] = static_cast<char>(units[i]);
+  }
+  return true;
+}
+
 // Units of a block that is not all ASCII encoded together: a page's
 // characters outside ASCII come in short runs, so most of them are ASCII
 // still, copied as a whole.
@@ -48,18 +61,13 @@ constexpr std::size_t kMixedRunUnits = 16;
 std::size_t encode_mixed(std::u16string_view units, char* out) {
   std::size_t size = 0;
   for (std::size_t first = 0; first < units.size(); first += kMixedRunUnits) {
-    const std::size_t last = std::min(first + kMixedRunUnits, units.size());
-    char16_t seen = 0;
-    for (std::size_t i = first; i < last; ++i) seen |= units[i];
-    if (seen < 0x80) {
-      for (std::size_t i = first; i < last; ++i) {
-        out[size + i - first] = static_cast<char>(units[i]);
-      }
-      size += last - first;
+    const std::u16string_view run = units.substr(first, kMixedRunUnits);
+    if (copy_ascii(run, out + size)) {
+      size += run.size();
       continue;
     }
-    for (std::size_t i = first; i < last; ++i) {
-      size += put_utf8(out + size, automaton_code_point(units[i]));
+    for (char16_t unit : run) {
+      size += put_utf8(out + size, automaton_code_point(unit));
     }
   }
   return size;
@@ -123,15 +131,10 @@ AutomatonSubject::AutomatonSubject(std::u16string_view whole,
   // block before it starts at its own unit.
   bool ascii = true;
   for (std::size_t first = 0; first < units; first += kCheckpointUnits) {
-    const std::size_t last = std::min(first + kCheckpointUnits, units);
-    char16_t seen = 0;
-    for (std::size_t i = first; i < last; ++i) seen |= subject[i];
+    const std::u16string_view block = subject.substr(first, kCheckpointUnits);
     if (!ascii) checkpoints_.push_back(static_cast<std::uint32_t>(size));
-    if (seen < 0x80) {
-      for (std::size_t i = first; i < last; ++i) {
-        out[size + i - first] = static_cast<char>(subject[i]);
-      }
-      size += last - first;
+    if (copy_ascii(block, out + size)) {
+      size += block.size();
       continue;
     }
     if (ascii) {
@@ -141,7 +144,7 @@ AutomatonSubject::AutomatonSubject(std::u16string_view whole,
         checkpoints_.push_back(static_cast<std::uint32_t>(unit));
       }
     }
-    size += encode_mixed(subject.substr(first, last - first), out + size);
+    size += encode_mixed(block, out + size);
   }
   size_ = size;
   ascii_ = ascii;
