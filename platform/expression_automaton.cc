@@ -1,6 +1,6 @@
 #include "platform/expression_automaton.h"
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvora {
@@ -10,7 +10,7 @@ namespace {
 // Memory RE2 may use for its automata.
 constexpr std::int64_t kAutomatonMemory = 64 << 20;
 
-bool inside_character(const std::string& utf8, std::size_t byte) {
+bool inside_character(std::string_view utf8, std::size_t byte) {
   return byte < utf8.size() &&
          (static_cast<unsigned char>(utf8[byte]) & 0xC0) == 0x80;
 }
@@ -40,7 +40,7 @@ SearchOutcome search_automaton(const re2::RE2& re,
                                std::size_t start_unit, int group_count,
                                MatchSpan* out) {
   std::vector<re2::StringPiece> groups(group_count + 1);
-  const std::string& utf8 = subject.utf8();
+  const std::string_view utf8 = subject.utf8();
   re2::StringPiece text(utf8);
   std::size_t from = subject.byte_at(start_unit);
   while (true) {

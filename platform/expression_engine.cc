@@ -87,7 +87,6 @@ RunResult Expression::run(std::u16string_view subject,
     if (on_automaton) return true;
     close_stretch();
     on_automaton = true;
-    if (!automaton_subject) automaton_subject.emplace(subject);
     report.final_engine = EngineKind::kAutomaton;
     if (report.reason == SwitchReason::kNone) {
       report.switched = reason != SwitchReason::kFromStart;
@@ -133,6 +132,9 @@ RunResult Expression::run(std::u16string_view subject,
     SearchOutcome outcome;
     if (on_automaton) {
       ++report.automaton_searches;
+      // Encoded once, from the first search on RE2: the searches after it
+      // start further on.
+      if (!automaton_subject) automaton_subject.emplace(subject, start);
       outcome = search_automaton(*impl_->automaton, *automaton_subject, start,
                                  groups, match);
       // A search moved to RE2 because it alone reached the limit: the

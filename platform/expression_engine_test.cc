@@ -64,7 +64,9 @@ TEST(ExpressionEngine, ManyMatchesKeepTheirGroupsWhenTheResultMoves) {
             std::vector<std::u16string>{u"1"});
 }
 
-// Both engines must list the same matches, groups and indexes.
+// Both engines must list the same matches, groups and indexes, whether the
+// automaton runs from the start or takes over after a few matches (it then
+// reads the subject from there on, with the unit before as context).
 TEST(ExpressionEngine, AutomatonFromStartAgreesWithBacktracking) {
   std::u16string page;
   for (int i = 0; i < 5; ++i) page += entry(i, u"\u4e2d\u6587");
@@ -88,9 +90,20 @@ TEST(ExpressionEngine, AutomatonFromStartAgreesWithBacktracking) {
       {u"(a*)?(\\s*)", {false, true, true}},
       {u"(?:.\\n|.)c*\\n", {false, false, true}},
       {u"(?:\"l|\")o*l", {false, false, true}},
+      {u"^|\\b|$", {false, true, true}},
+      {u"\\B.", {false, false, true}},
+      {u"^(.)|(\\w)$", {false, true, true}},
+      {u"[\\ud800-\\udbff]?[\\udc00-\\udfff]", {false, false, true}},
+      {u"\\ud83d?.", {false, false, true}},
   };
   std::u16string greek = u"\u00e4\u03a3 \u00c4\u03c2 \u00c4\u03c3";
-  for (const std::u16string& subject : {page, greek, std::u16string(u"\n\n")}) {
+  // Word edges, line edges, pairs and lone surrogates, two-byte and
+  // three-byte characters, each right after a match.
+  std::u16string edges = u"a\nb\n\nc d\u00e9e \U0001F600f\U0001F600";
+  edges += char16_t{0xDE00};
+  edges += u"g\n\u4e2dh\r\ni ";
+  for (const std::u16string& subject :
+       {page, greek, std::u16string(u"\n\n"), edges}) {
     std::u16string lf = subject;
     for (char16_t& c : lf) {
       if (c == u'\r') c = u' ';
@@ -111,6 +124,15 @@ TEST(ExpressionEngine, AutomatonFromStartAgreesWithBacktracking) {
       EXPECT_EQ(back.report.final_engine, EngineKind::kBacktracking);
       EXPECT_EQ(spans(back), spans(automaton))
           << std::string(pattern.begin(), pattern.end());
+      for (int after = 1; after <= 8; ++after) {
+        RunSettings part_way;
+        part_way.automaton_after_matches = after;
+        RunResult switched = e->run(s, part_way);
+        ASSERT_TRUE(switched.ok);
+        EXPECT_EQ(spans(back), spans(switched))
+            << std::string(pattern.begin(), pattern.end()) << " after "
+            << after;
+      }
     }
   }
 }

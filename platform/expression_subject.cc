@@ -15,33 +15,67 @@ constexpr char32_t kSurrogateStandIn = 0x100000;
 // Units between two checkpoints of an AutomatonSubject's offset table.
 constexpr std::size_t kCheckpointUnits = 64;
 
-void append_utf8(std::string& out, char32_t c) {
+// Writes `c` as UTF-8 at `out`; the bytes written.
+std::size_t put_utf8(char* out, char32_t c) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// Copies `units` to `out` a byte each when they are all ASCII, which the
+// compiler does many units at a time; false, with nothing written, when
+// they are not.
+bool copy_ascii(std::u16string_view units, char* out) {
+  char16_t seen = 0;
+  for (char16_t unit : units) seen |= unit;
+  if (seen >= 0x80) return false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    out[i] = static_cast<char>(units[i]);
+  }
+  return true;
+}
+
+// Units of a block that is not all ASCII encoded together: a page's
+// characters outside ASCII come in short runs, so most of them are ASCII
+// still, copied as a whole.
+constexpr std::size_t kMixedRunUnits = 16;
+
+// Writes the automaton's encoding of `units` at `out`; the bytes written.
+std::size_t encode_mixed(std::u16string_view units, char* out) {
+  std::size_t size = 0;
+  for (std::size_t first = 0; first < units.size(); first += kMixedRunUnits) {
+    const std::u16string_view run = units.substr(first, kMixedRunUnits);
+    if (copy_ascii(run, out + size)) {
+      size += run.size();
+      continue;
+    }
+    for (char16_t unit : run) {
+      size += put_utf8(out + size, automaton_code_point(unit));
+    }
+  }
+  return size;
 }
 
 // Bytes of the UTF-8 sequence that begins with `lead`.
 std::size_t utf8_length(unsigned char lead) {
   return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-// Bytes of the code point that stands for the non-ASCII `unit`.
-std::size_t utf8_length_of(char16_t unit) {
-  const char32_t c = automaton_code_point(unit);
-  return c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
 }  // namespace
@@ -73,37 +107,54 @@ CharSet automaton_ranges(const CharSet& set) {
   return out;
 }
 
-AutomatonSubject::AutomatonSubject(std::u16string_view subject) {
-  std::size_t bytes = 0;
-  for (char16_t unit : subject) {
-    bytes += unit < 0x80 ? 1 : utf8_length_of(unit);
-  }
-  ascii_ = bytes == subject.size();
-  // A hostile page of megabytes moves here: its copy takes huge pages.
-  reserve_for_huge_pages(utf8_, bytes);
-  if (ascii_) {
-    utf8_.resize(bytes);
-    std::copy(subject.begin(), subject.end(), utf8_.begin());
-    return;
-  }
-  checkpoints_.reserve(subject.size() / kCheckpointUnits + 1);
-  for (std::size_t i = 0; i < subject.size(); ++i) {
-    if (i % kCheckpointUnits == 0) {
-      checkpoints_.push_back(static_cast<std::uint32_t>(utf8_.size()));
+AutomatonSubject::AutomatonSubject(std::u16string_view whole,
+                                   std::size_t from) {
+  from = std::min(from, whole.size());
+  first_unit_ = from > 0 ? from - 1 : 0;
+  const std::u16string_view subject = whole.substr(first_unit_);
+  // One pass over the subject, a block of kCheckpointUnits units at a time:
+  // a block of ASCII (nearly every block of a page) is copied unit for byte,
+  // which the compiler does many units at a time; any other block is
+  // encoded unit by unit. The room is the longest encoding there can be
+  // (four bytes a unit), left as it comes from the allocator: only the bytes
+  // written are ever touched. A hostile page of megabytes moves here: the
+  // bytes that every subject fills (one a unit) take huge pages, and no
+  // more, since the system zeroes each huge page in full when it is first
+  // touched; what lies past them, if anything, takes small pages.
+  const std::size_t units = subject.size();
+  const std::size_t room = huge_page_capacity(4 * units, 1);
+  utf8_.reset(new char[room]);
+  ask_for_huge_pages(utf8_.get(), units);
+  char* const out = utf8_.get();
+  std::size_t size = 0;
+  // The offset table starts with the first block that is not ASCII; every
+  // block before it starts at its own unit.
+  bool ascii = true;
+  for (std::size_t first = 0; first < units; first += kCheckpointUnits) {
+    const std::u16string_view block = subject.substr(first, kCheckpointUnits);
+    if (!ascii) checkpoints_.push_back(static_cast<std::uint32_t>(size));
+    if (copy_ascii(block, out + size)) {
+      size += block.size();
+      continue;
     }
-    const char16_t unit = subject[i];
-    if (unit < 0x80) {
-      utf8_.push_back(static_cast<char>(unit));
-    } else {
-      append_utf8(utf8_, automaton_code_point(unit));
+    if (ascii) {
+      ascii = false;
+      checkpoints_.reserve(units / kCheckpointUnits + 1);
+      for (std::size_t unit = 0; unit <= first; unit += kCheckpointUnits) {
+        checkpoints_.push_back(static_cast<std::uint32_t>(unit));
+      }
     }
+    size += encode_mixed(block, out + size);
   }
+  size_ = size;
+  ascii_ = ascii;
 }
 
-std::size_t AutomatonSubject::byte_at(std::size_t unit) const {
+std::size_t AutomatonSubject::byte_at(std::size_t whole_unit) const {
+  const std::size_t unit = whole_unit - first_unit_;
   if (ascii_) return unit;
   const std::size_t k = unit / kCheckpointUnits;
-  if (k >= checkpoints_.size()) return utf8_.size();
+  if (k >= checkpoints_.size()) return size_;
   std::size_t byte = checkpoints_[k];
   for (std::size_t i = k * kCheckpointUnits; i < unit; ++i) {
     byte += utf8_length(utf8_[byte]);
@@ -112,7 +163,7 @@ std::size_t AutomatonSubject::byte_at(std::size_t unit) const {
 }
 
 std::int32_t AutomatonSubject::unit_at(std::size_t byte) const {
-  if (ascii_) return static_cast<std::int32_t>(byte);
+  if (ascii_) return static_cast<std::int32_t>(first_unit_ + byte);
   auto it = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), byte);
   const std::size_t k =
       static_cast<std::size_t>(it - checkpoints_.begin()) - 1;
@@ -121,7 +172,7 @@ std::int32_t AutomatonSubject::unit_at(std::size_t byte) const {
        at += utf8_length(utf8_[at])) {
     ++unit;
   }
-  return static_cast<std::int32_t>(unit);
+  return static_cast<std::int32_t>(first_unit_ + unit);
 }
 
 }  // namespace zelvora

@@ -13,7 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -33,16 +33,23 @@ char32_t automaton_code_point(char16_t unit);
 // is in the order of `set`, not sorted.
 CharSet automaton_ranges(const CharSet& set);
 
-// One subject encoded for RE2. Byte offsets and units convert through a
-// table of every 64th unit's offset and a short walk from there; an ASCII
-// subject needs neither. Holds its own copy of the text.
+// The stretch of one subject that the automaton searches, encoded for RE2:
+// the units from `from` to the end, and the unit before `from`, which RE2
+// reads as context for assertions at `from` (start of a line, a word
+// boundary). A run moves to the automaton part way through its subject and
+// only goes forward from there, so the units behind it are never encoded.
+// Byte offsets (into utf8(), which begins with the context unit) and units
+// (of the whole subject) convert through a table of every 64th unit's
+// offset and a short walk from there; an ASCII stretch needs neither.
+// Holds its own copy of the text.
 class AutomatonSubject {
  public:
-  explicit AutomatonSubject(std::u16string_view subject);
+  explicit AutomatonSubject(std::u16string_view subject, std::size_t from = 0);
 
-  const std::string& utf8() const { return utf8_; }
+  std::string_view utf8() const { return {utf8_.get(), size_}; }
 
-  // Byte offset of unit `unit`; the end of the text for the unit count.
+  // Byte offset of unit `unit`, which is not before `from`; the end of the
+  // text for the subject's unit count.
   std::size_t byte_at(std::size_t unit) const;
 
   // The unit that begins at byte offset `byte`, which lies on a code point
@@ -50,7 +57,11 @@ class AutomatonSubject {
   std::int32_t unit_at(std::size_t byte) const;
 
  private:
-  std::string utf8_;
+  // Room for the longest encoding the subject could take; only the bytes
+  // written are ever touched.
+  std::unique_ptr<char[]> utf8_;
+  std::size_t size_ = 0;
+  std::size_t first_unit_ = 0;  // the unit at byte 0
   std::vector<std::uint32_t> checkpoints_;
   bool ascii_ = false;
 };
