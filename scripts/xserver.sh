@@ -17,9 +17,32 @@ ZELVORA_XSERVER_LOGS=
 ZELVORA_XSERVER_LIMIT=${ZELVORA_XSERVER_LIMIT:-60}
 
 # start_xserver [WIDTHxHEIGHT]: starts both and waits until the window manager
-# manages windows. On failure says why, with the helper's own error output.
+# manages windows. On failure says why, with the helpers' own error output.
+#
+# A server can come up unreachable: when another server on the same number
+# is just ending, its clean-up may remove the new one's socket, and the
+# window manager then ends at once. So a start whose helper ended is tried
+# again with a new server, twice; one that ran out of time is not, so that
+# the whole start stays within about twice ZELVORA_XSERVER_LIMIT. The
+# reasons are told only when the start fails.
 start_xserver() {
-  local size=${1:-1280x1024} logs deadline number=
+  local attempt errors status
+  errors=$(mktemp)
+  for attempt in 1 2 3; do
+    start_xserver_once "$@" 2>>"$errors"
+    status=$?
+    [ $status -eq 2 ] || break
+  done
+  [ $status -eq 0 ] || cat "$errors" >&2
+  rm -f "$errors"
+  [ $status -eq 0 ]
+}
+
+# One try of start_xserver: 0 when up, 2 when a helper ended, 1 when a
+# helper took too long.
+
+start_xserver_once() {
+  local size=${1:-1280x1024} logs deadline number= ended
   logs=$(mktemp -d)
   ZELVORA_XSERVER_LOGS=$logs
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
@@ -37,7 +60,10 @@ start_xserver() {
     echo "Xvfb gave no display number (it ended, or" \
       "${ZELVORA_XSERVER_LIMIT} s passed); its output:" >&2
     cat "$logs/xvfb.log" >&2
+    kill -0 "$ZELVORA_XVFB_PID" 2>/dev/null
+    ended=$?
     stop_xserver
+    [ $ended -ne 0 ] && return 2
     return 1
   fi
   export DISPLAY=":$number"
@@ -55,7 +81,10 @@ start_xserver() {
   echo "openbox did not manage windows on $DISPLAY (it ended, or" \
     "${ZELVORA_XSERVER_LIMIT} s passed); its output:" >&2
   cat "$logs/openbox.log" >&2
+  kill -0 "$ZELVORA_WM_PID" 2>/dev/null
+  ended=$?
   stop_xserver
+  [ $ended -ne 0 ] && return 2
   return 1
 }
 
