@@ -124,14 +124,20 @@ TEST_F(LongRunLayoutTest, LongRunsWrapAnywhereAndWordsWrapWhole) {
             QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-TEST_F(LongRunLayoutTest, TypingOnALongRunKeepsItWrappedAnywhere) {
-  auto* box = widget<QPlainTextEdit>(Control::kEdit2);
-  const QString run = letters(20000);
+// Writes `run` and a line after it into 编辑框2 and puts the focused box's
+// caret at the end of the run.
+void write_run_and_focus_its_end(QPlainTextEdit* box, const QString& run) {
   write_control_text(Control::kEdit2, run.toStdString() + "\r\nnext");
   QTextCursor caret(box->document()->firstBlock());
   caret.movePosition(QTextCursor::EndOfBlock);
   box->setTextCursor(caret);
   box->setFocus();
+}
+
+TEST_F(LongRunLayoutTest, TypingOnALongRunKeepsItWrappedAnywhere) {
+  auto* box = widget<QPlainTextEdit>(Control::kEdit2);
+  const QString run = letters(20000);
+  write_run_and_focus_its_end(box, run);
   QTest::keyClicks(box, "xy");
   const QTextBlock block = box->document()->firstBlock();
   EXPECT_EQ(block.text(), run + "xy");
@@ -238,12 +244,7 @@ TEST_F(LongRunLayoutTest, MarksFollowTheTextThroughEdits) {
 TEST_F(LongRunLayoutTest, InputMethodFormatsKeepTheMark) {
   auto* box = widget<QPlainTextEdit>(Control::kEdit2);
   const QString run = letters(20000);
-  write_control_text(Control::kEdit2, run.toStdString() + "\r\nnext");
-  QTextCursor caret(box->document()->firstBlock());
-  caret.movePosition(QTextCursor::EndOfBlock);
-  box->setTextCursor(caret);
-  box->setFocus();
-
+  write_run_and_focus_its_end(box, run);
   QTextCharFormat underline;
   underline.setFontUnderline(true);
   QInputMethodEvent compose("zz",
