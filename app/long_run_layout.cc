@@ -159,6 +159,12 @@ QTextOption::WrapMode LongRunLayout::wrap_mode_for(
 }
 
 QRectF LongRunLayout::blockBoundingRect(const QTextBlock& block) const {
+  if (block.isValid() && block.layout()->lineCount() == 0 &&
+      block == unmeasured_) {
+    // The size the block had before the change: none, as it had no layout.
+    unmeasured_ = QTextBlock();
+    return QRectF();
+  }
   if (block.isValid() && block.layout()->lineCount() == 0) {
     WrapSwitch wrap(*this, wrap_mode_for(block));
     return QPlainTextDocumentLayout::blockBoundingRect(block);
@@ -190,7 +196,17 @@ void LongRunLayout::documentChanged(int from, int chars_removed,
       document->findBlock(std::max(0, from + chars_removed + chars_added - 1));
   WrapSwitch wrap(*this,
                   begin == last ? wrap_mode_for(begin) : own_wrap_mode());
+  // For a change within one block that leaves the number of blocks as it
+  // was, the toolkit's layout measures the block before laying it out: a
+  // block without a layout (new, or its mark just set) would be laid out
+  // twice, once only to be measured.
+  if (begin == last && document->blockCount() == block_count_ &&
+      begin.layout()->lineCount() == 0) {
+    unmeasured_ = begin;
+  }
   QPlainTextDocumentLayout::documentChanged(from, chars_removed, chars_added);
+  unmeasured_ = QTextBlock();
+  block_count_ = document->blockCount();
 }
 
 }  // namespace zelvora

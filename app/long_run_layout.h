@@ -20,9 +20,9 @@
 #define ZELVORA_APP_LONG_RUN_LAYOUT_H_
 
 #include <QPlainTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextOption>
 
-class QTextBlock;
 class QTextDocument;
 
 namespace zelvora {
@@ -72,6 +72,11 @@ class LongRunLayout : public QPlainTextDocumentLayout {
   // True while a switch is being applied; the document's report of it is no
   // change of its text.
   mutable bool applying_ = false;
+  // The number of blocks the toolkit's layout last saw (it starts from one).
+  int block_count_ = 1;
+  // A block that the toolkit's layout is about to measure before laying it
+  // out, while it has no layout to measure; see documentChanged.
+  mutable QTextBlock unmeasured_;
 };
 
 }  // namespace zelvora

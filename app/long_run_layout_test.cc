@@ -159,6 +159,8 @@ void expect_marks_follow_text(QPlainTextEdit* box) {
     box->document()->documentLayout()->blockBoundingRect(block);
     const bool long_run = has_long_unbroken_run(block.text());
     EXPECT_EQ(is_long_run_block(block), long_run);
+    // What the box's layout keeps of the block is what the block has.
+    EXPECT_EQ(block.lineCount(), block.layout()->lineCount());
     EXPECT_EQ(block.layout()->textOption().wrapMode(),
               long_run ? QTextOption::WrapAnywhere
                        : QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -230,6 +232,16 @@ TEST_F(LongRunLayoutTest, MarksFollowTheTextThroughEdits) {
          QTextCursor cursor = cursor_in(box, "R", 900);
          cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
          cursor.removeSelectedText();
+       }},
+      {"the whole text replaced by one run",
+       [&] {
+         write_control_text(Control::kEdit2,
+                            ("R" + letters(20000)).toStdString());
+       }},
+      {"the whole text replaced by one line of words",
+       [&] {
+         write_control_text(Control::kEdit2,
+                            ("W" + words("abc", 3000)).toStdString());
        }},
   };
   for (const Step& step : steps) {
