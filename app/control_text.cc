@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/long_text_font.h"
 #include "app/main_window.h"
 #include "platform/qt_text.h"
 
@@ -164,7 +165,9 @@ void append_to_multi_line_box(QPlainTextEdit* box, const Text& text) {
 void append_to_single_line_box(QLineEdit* box, const Text& text) {
   // A single-line box holds little text; replacing it whole also drops its
   // undo history, as the insertion must not be undoable.
-  box->setText(box->text() + text_to_qstring(text));
+  const QString whole = box->text() + text_to_qstring(text);
+  fit_font_to_length(box, whole.size());  // before it lays the text out
+  box->setText(whole);
   box->end(false);
 }
 
@@ -189,7 +192,9 @@ void write_control_text(Control control, const Text& text) {
     box->setPlainText(with_plain_line_breaks(text));
     box->moveCursor(QTextCursor::Start);
   } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
-    box->setText(text_to_qstring(text));
+    const QString string = text_to_qstring(text);
+    fit_font_to_length(box, string.size());  // before it lays the text out
+    box->setText(string);
     box->setCursorPosition(0);
   } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
     button->setText(text_to_qstring(text));

@@ -5,14 +5,24 @@
 // square of its length. A block (one line of the text) that holds a run
 // longer than kLongestWordWrappedRun characters between two break
 // opportunities is therefore laid out breaking anywhere, in time linear in
-// its length; every other block wraps by words as before. The text itself is
-// never changed.
+// its length; every other block wraps by words as before.
+//
+// Such a block is also drawn without OpenType shaping: its glyphs come from
+// the font's character map as they are, which costs a small part of what
+// shaping megabytes of text costs. The block keeps that state on its
+// QTextLayout, as an extra format over the whole block (see
+// is_long_run_block), so that laying out, painting and finding positions
+// all use the same glyphs; and its layout keeps what it worked out between
+// uses, so that a paint, a caret move or a key costs what the lines it
+// touches cost, not the whole block again. The text itself is never
+// changed.
 #ifndef ZELVORA_APP_LONG_RUN_LAYOUT_H_
 #define ZELVORA_APP_LONG_RUN_LAYOUT_H_
 
 #include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextOption>
 
-class QTextBlock;
 class QTextDocument;
 
 namespace zelvora {
@@ -26,6 +36,10 @@ inline constexpr int kLongestWordWrappedRun = 1000;
 // units between two line break opportunities (or the text's ends).
 bool has_long_unbroken_run(const QString& text);
 
+// True when the layout of `block` carries the mark of a block with a long
+// unbroken run, which LongRunLayout sets and clears as the text changes.
+bool is_long_run_block(const QTextBlock& block);
+
 class LongRunLayout : public QPlainTextDocumentLayout {
  public:
   explicit LongRunLayout(QTextDocument* document);
@@ -35,19 +49,34 @@ class LongRunLayout : public QPlainTextDocumentLayout {
   QRectF blockBoundingRect(const QTextBlock& block) const override;
 
  protected:
-  // Lays out again the block that a change within one block touched,
-  // breaking anywhere when it holds a long unbroken run.
+  // Marks or unmarks each block the change touched, then lays out again as
+  // the toolkit's layout does: the block that a change within one block
+  // touched at once, breaking anywhere when it holds a long unbroken run.
   void documentChanged(int from, int chars_removed, int chars_added) override;
 
  private:
-  class BreakAnywhere;
+  class WrapSwitch;
 
-  // Whether `block` must be laid out breaking anywhere.
-  static bool needs_break_anywhere(const QTextBlock& block);
+  // The document's own wrap mode, also while it is switched for a block.
+  QTextOption::WrapMode own_wrap_mode() const;
 
-  // True while the document's wrap mode is switched for one block; the
-  // document's report of that switch is no change of its text.
-  mutable bool switched_ = false;
+  // The wrap mode `block` is laid out with: breaking anywhere when it holds
+  // a long unbroken run and the document wraps at word boundaries, the
+  // document's own otherwise.
+  QTextOption::WrapMode wrap_mode_for(const QTextBlock& block) const;
+
+  // The document's own wrap mode while switches_ > 0.
+  mutable QTextOption::WrapMode own_mode_ = QTextOption::NoWrap;
+  // How many switches of the wrap mode are active.
+  mutable int switches_ = 0;
+  // True while a switch is being applied; the document's report of it is no
+  // change of its text.
+  mutable bool applying_ = false;
+  // The number of blocks the toolkit's layout last saw (it starts from one).
+  int block_count_ = 1;
+  // A block that the toolkit's layout is about to measure before laying it
+  // out, while it has no layout to measure; see documentChanged.
+  mutable QTextBlock unmeasured_;
 };
 
 }  // namespace zelvora

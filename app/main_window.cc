@@ -15,6 +15,7 @@
 
 #include "app/hidden_selection.h"
 #include "app/long_run_layout.h"
+#include "app/long_text_font.h"
 #include "app/window_layout.h"
 
 namespace zelvora {
@@ -59,6 +60,7 @@ QLineEdit* make_small_box(QWidget* parent, Control control) {
   box->setFrame(true);
   set_box_colours(box, kBlack);
   hide_selection_without_focus(box);
+  keep_font_fitted(box);
   box->setCursorPosition(0);
   return box;
 }
