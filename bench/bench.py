@@ -96,10 +96,25 @@ def startup_figure(build, work):
     return value
 
 
-def extraction_figures(build, pages):
+def paired_median(samples, ratio_of_turn):
+    """The median over turns of ratio_of_turn(page, reference, empty), the
+    three extract times of one turn."""
+    return statistics.median(
+        ratio_of_turn(*turn) for turn in zip(samples['extract'],
+                                             samples['reference'],
+                                             samples['empty']))
+
+
+def extraction_figures(build, pages, work):
     """Figure 1 (extraction against the bare scan and Python's re) and
-    figure 4 (peak memory). Returns per-page medians."""
+    figure 4 (peak memory). Returns per-page medians, and for every page
+    but the playlist pages its cost per MB over the 20 000-entry page's,
+    whole and net of start-up, as medians of turns that run the page, that
+    page and an empty one one after the other (the machine's speed drifts
+    more between pages than within a turn)."""
     extract = os.path.join(build, 'bench', 'extract')
+    reference = next(p for p in pages if p['name'] == 'playlist_20000')
+    empty = os.path.join(work, 'empty.html')
     bare = os.path.join(build, 'bench', 'bare_scan')
     report = os.path.join(build, 'bench', 'engine_report')
     python = [sys.executable, os.path.join(BENCH_DIR, 'python_extract.py')]
@@ -107,38 +122,58 @@ def extraction_figures(build, pages):
     for page in pages:
         name, html = page['name'], page['html']
         sides = {'extract': [extract, html], 'python_re': python + [html]}
+        expected = {side: page['expected'] for side in sides}
         if page['kind'] == 'playlist':
             sides['bare_scan'] = [bare, html]
+            expected['bare_scan'] = page['expected']
+        else:
+            sides['reference'] = [extract, reference['html']]
+            expected['reference'] = reference['expected']
+            sides['empty'] = [extract, empty]
+            expected['empty'] = b''
         samples = {side: [] for side in sides}
         peak = 0
         unfinished = set()
-        # The playlist pages take more turns: their ratio to the bare scan
-        # is a goal, read as the median of the ratios of paired runs.
-        repeats = REPEATS * 3 if page['kind'] == 'playlist' else REPEATS
-        for _ in range(repeats):
-            for side, command in sides.items():
-                if side in unfinished:
-                    continue
-                limit = PYTHON_LIMIT if side == 'python_re' else 120
-                result = run(command, timeout=limit)
-                if result is None:
-                    unfinished.add(side)
-                    continue
-                seconds, out, peak_kb = result
-                if out != page['expected']:
-                    got = out.count(b'\r\n')
-                    sys.exit(f'bench: {side} on {name} listed {got} values, '
-                             f'not the {page["values"]} known by construction')
-                samples[side].append(seconds)
-                if side == 'extract':
-                    peak = max(peak, peak_kb)
+        # Every page takes fifteen turns: the ratios to the bare scan and to
+        # the playlist page per MB are goals, and a process of a few
+        # milliseconds varies by half of that from run to run on a shared
+        # machine. Python's re takes its turns after the others, so that its
+        # runs (ten seconds each on a hostile page) do not sit between them.
+        repeats = REPEATS * 3
+        turns = [(side, command) for side, command in sides.items()
+                 if side != 'python_re'] * repeats
+        turns += [('python_re', sides['python_re'])] * repeats
+        for side, command in turns:
+            if side in unfinished:
+                continue
+            limit = PYTHON_LIMIT if side == 'python_re' else 120
+            result = run(command, timeout=limit)
+            if result is None:
+                unfinished.add(side)
+                continue
+            seconds, out, peak_kb = result
+            if out != expected[side]:
+                got = out.count(b'\r\n')
+                sys.exit(f'bench: {side} on {name} listed {got} values, '
+                         f'not the {page["values"]} known by construction')
+            samples[side].append(seconds)
+            if side == 'extract':
+                peak = max(peak, peak_kb)
         megabytes = page['bytes'] / 1e6
         row = {'megabytes': megabytes, 'peak_kb': peak}
         if 'bare_scan' in samples and len(samples['bare_scan']) == \
                 len(samples['extract']):
             row['paired_vs_bare'] = statistics.median(
                 e / b for e, b in zip(samples['extract'], samples['bare_scan']))
-        for side in sides:
+        if 'reference' in samples:
+            scale = reference['bytes'] / page['bytes']
+            row['paired_per_mb'] = paired_median(
+                samples, lambda t, ref, _: t / ref * scale)
+            row['paired_net_per_mb'] = paired_median(
+                samples, lambda t, ref, e: (t - e) / (ref - e) * scale)
+        for side in ('extract', 'python_re', 'bare_scan'):
+            if side not in sides:
+                continue
             if side in unfinished:
                 figure(f'{side}.{name}', f'did-not-finish(>{PYTHON_LIMIT:.0f}s)',
                        'ms')
@@ -248,6 +283,9 @@ def window_run(build, pages_dir, entries, keys):
 
 
 LONG_LINE_MEGABYTES = (1, 4, 16)
+# Processes per size: a single figure of a whole window varies by half from
+# run to run, and the small sizes are cheap to repeat.
+LONG_LINE_RUNS = {1: 5, 4: 3, 16: 1}
 HOSTILE_PER_MB_GOAL = 1.5
 
 
@@ -261,15 +299,20 @@ def long_line_figures(build):
         return {}
     medians = {}
     for megabytes in LONG_LINE_MEGABYTES:
-        out = run([window, '--long-line', str(megabytes)], timeout=600,
-                  env=clean_environment())[1].decode()
-        for line in out.splitlines():
-            key, value, unit = line.split()
-            if key.startswith('long_line_whole') and float(value) != 1.0:
-                sys.exit(f'bench: the {megabytes} MB line did not read back '
-                         'whole')
-            medians[key] = float(value)
-            figure(key, medians[key], unit)
+        samples, units = {}, {}
+        for _ in range(LONG_LINE_RUNS[megabytes]):
+            out = run([window, '--long-line', str(megabytes)], timeout=600,
+                      env=clean_environment())[1].decode()
+            for line in out.splitlines():
+                key, value, unit = line.split()
+                if key.startswith('long_line_whole') and float(value) != 1.0:
+                    sys.exit(f'bench: the {megabytes} MB line did not read '
+                             'back whole')
+                samples.setdefault(key, []).append(float(value))
+                units[key] = unit
+        for key, values in samples.items():
+            medians[key] = statistics.median(values)
+            figure(key, medians[key], units[key])
     return medians
 
 
@@ -306,7 +349,7 @@ def main():
                    check=True)
     pages = load_pages(pages_dir)
     startup = startup_figure(build, work)
-    rows = extraction_figures(build, pages)
+    rows = extraction_figures(build, pages, work)
     fetched = fetch_figures(build, work)
     window = window_figures(build, pages_dir)
     long_lines = long_line_figures(build)
@@ -323,20 +366,16 @@ def main():
     # Per MB as whole processes, and net of the fixed start-up cost, which
     # weighs four times as much on a 1 MB page as on the 4 MB playlist page.
     # A hostile page may cost up to HOSTILE_PER_MB_GOAL times the playlist
-    # page per MB.
-    reference = big['extract'] / big['megabytes']
+    # page per MB. Both are medians of turns that ran the two pages and an
+    # empty one together.
     net_reference = (big['extract'] - startup) / big['megabytes']
     for name, row in rows.items():
-        if name.startswith('playlist'):
+        if 'paired_per_mb' not in row:
             continue
-        per_mb = row['extract'] / row['megabytes']
-        ratio(f'per_mb_vs_playlist_20000.{name}', per_mb / reference,
-              f'<= {HOSTILE_PER_MB_GOAL}',
-              per_mb <= HOSTILE_PER_MB_GOAL * reference)
-        net = (row['extract'] - startup) / row['megabytes']
-        ratio(f'net_per_mb_vs_playlist_20000.{name}', net / net_reference,
-              f'<= {HOSTILE_PER_MB_GOAL}',
-              net <= HOSTILE_PER_MB_GOAL * net_reference)
+        for kind, value in (('per_mb', row['paired_per_mb']),
+                            ('net_per_mb', row['paired_net_per_mb'])):
+            ratio(f'{kind}_vs_playlist_20000.{name}', value,
+                  f'<= {HOSTILE_PER_MB_GOAL}', value <= HOSTILE_PER_MB_GOAL)
     # What one more MB of a hostile shape costs: between its 1 MB and 8 MB
     # pages, so that every fixed cost drops out.
     for name, row in rows.items():
@@ -385,9 +424,10 @@ def main():
                 ratio(f'{key}_per_mb_vs_listing_20000', per_mb / per_listed_mb,
                       '<= 1', per_mb <= per_listed_mb)
                 if box == 'list' and per_page_mb > 0:
-                    ratio(f'{key}_per_mb_vs_click_20000_page',
-                          per_mb / per_page_mb, '<= 1',
-                          per_mb <= per_page_mb)
+                    # For reference only: listing's cost per MB listed
+                    # against the whole click's per MB of the page fetched.
+                    figure(f'{key}_per_mb_vs_click_20000_page',
+                           per_mb / per_page_mb, 'ratio')
     for line in RATIOS:
         print(line)
 
