@@ -42,7 +42,7 @@ start_xserver() {
 # helper took too long.
 
 start_xserver_once() {
-  local size=${1:-1280x1024} logs deadline number= ended
+  local size=${1:-1280x1024} logs deadline number=
   logs=$(mktemp -d)
   ZELVORA_XSERVER_LOGS=$logs
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
@@ -57,14 +57,9 @@ start_xserver_once() {
     sleep 0.1
   done
   if [ -z "$number" ]; then
-    echo "Xvfb gave no display number (it ended, or" \
-      "${ZELVORA_XSERVER_LIMIT} s passed); its output:" >&2
-    cat "$logs/xvfb.log" >&2
-    kill -0 "$ZELVORA_XVFB_PID" 2>/dev/null
-    ended=$?
-    stop_xserver
-    [ $ended -ne 0 ] && return 2
-    return 1
+    give_up_on_helper "$ZELVORA_XVFB_PID" "$logs/xvfb.log" \
+      "Xvfb gave no display number"
+    return
   fi
   export DISPLAY=":$number"
   openbox >"$logs/openbox.log" 2>&1 &
@@ -78,14 +73,19 @@ start_xserver_once() {
     kill -0 "$ZELVORA_WM_PID" 2>/dev/null || break
     sleep 0.1
   done
-  echo "openbox did not manage windows on $DISPLAY (it ended, or" \
-    "${ZELVORA_XSERVER_LIMIT} s passed); its output:" >&2
-  cat "$logs/openbox.log" >&2
-  kill -0 "$ZELVORA_WM_PID" 2>/dev/null
-  ended=$?
+  give_up_on_helper "$ZELVORA_WM_PID" "$logs/openbox.log" \
+    "openbox did not manage windows on $DISPLAY"
+}
+
+# give_up_on_helper PID LOG WHAT: says WHAT and the helper's output from LOG,
+# stops both helpers, and returns 2 when the helper had ended, else 1.
+give_up_on_helper() {
+  local ended=1
+  echo "$3 (it ended, or ${ZELVORA_XSERVER_LIMIT} s passed); its output:" >&2
+  cat "$2" >&2
+  kill -0 "$1" 2>/dev/null || ended=2
   stop_xserver
-  [ $ended -ne 0 ] && return 2
-  return 1
+  return $ended
 }
 
 stop_xserver() {
