@@ -301,30 +301,6 @@ constexpr size_t kBlockBytes = 32;
 // does not vary.
 constexpr size_t kShortSpan = 28;
 
-// Widens the kBlockBytes bytes at `in` into `dest` as if they were all
-// ASCII and returns a mask of those that are not: bit k for in[k].
-std::uint32_t widen_block(const unsigned char* in, char16_t* dest) {
-  std::uint32_t high = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (size_t k = 0; k < kBlockBytes; k += 16) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + k),
-                     _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + k + 8),
-                     _mm_unpackhi_epi8(bytes, zero));
-    high |= static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)) << k;
-  }
-#else
-  for (size_t k = 0; k < kBlockBytes; ++k) {
-    dest[k] = in[k];
-    high |= static_cast<std::uint32_t>(!is_ascii(in[k])) << k;
-  }
-#endif
-  return high;
-}
-
 // A mask of the kBlockBytes bytes at `in` that are not ASCII: bit k for
 // in[k].
 std::uint32_t high_bytes(const unsigned char* in) {
@@ -341,6 +317,25 @@ std::uint32_t high_bytes(const unsigned char* in) {
   }
 #endif
   return high;
+}
+
+// Widens the kBlockBytes bytes at `in` into `dest` as if they were all
+// ASCII and returns high_bytes(in).
+std::uint32_t widen_block(const unsigned char* in, char16_t* dest) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t k = 0; k < kBlockBytes; k += 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + k),
+                     _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + k + 8),
+                     _mm_unpackhi_epi8(bytes, zero));
+  }
+#else
+  std::copy(in, in + kBlockBytes, dest);
+#endif
+  return high_bytes(in);
 }
 
 // Decodes whole blocks from in[pos] on while one fits before in[end], and
