@@ -65,8 +65,11 @@ unsigned backtracking_options(const ExpressionOptions& options,
   unsigned flags = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
   if (pattern.uneven_alternation) flags |= PCRE2_NO_START_OPTIMIZE;
   // Case folding by Unicode simple case folding, as the automaton does; in
-  // 16-bit mode without UCP PCRE2 folds only ASCII.
-  if (options.ignore_case) flags |= PCRE2_CASELESS | PCRE2_UCP;
+  // 16-bit mode without UCP PCRE2 folds only ASCII, which is all a pattern
+  // without unicode_case needs, and its JIT code then runs several times
+  // faster.
+  if (options.ignore_case) flags |= PCRE2_CASELESS;
+  if (options.ignore_case && pattern.unicode_case) flags |= PCRE2_UCP;
   return flags;
 }
 
@@ -80,7 +83,7 @@ BacktrackingCode compile_backtracking(const ExpressionOptions& options,
       reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
       backtracking_options(options, pattern) | PCRE2_USE_OFFSET_LIMIT, &error,
       &offset, nullptr));
-  if (out.code) {
+  if (out.code && !pattern.caseless_backreference) {
     out.jit = pcre2_jit_compile(out.code.get(), PCRE2_JIT_COMPLETE) == 0;
   }
   return out;

@@ -45,7 +45,8 @@ unsigned backtracking_options(const ExpressionOptions& options,
 
 // Compiles the backtracking form of `pattern` with those options (and
 // offset limits allowed, which the searches use); `code` is null when PCRE2
-// rejects it.
+// rejects it. A pattern with a caseless backreference is left to the
+// interpreter (see TranslatedPattern).
 BacktrackingCode compile_backtracking(const ExpressionOptions& options,
                                       const TranslatedPattern& pattern);
 

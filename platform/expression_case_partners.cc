@@ -46,4 +46,14 @@ CaseSides case_sides(const CharSet& set) {
   return out;
 }
 
+CharSet whole_splits_in(const CharSet& set) {
+  CharSet out;
+  for (const CaseSplit& split : kCaseSplits) {
+    const CharSet both =
+        united(units_of(split.first), units_of(split.second));
+    if (intersection(set, both) == both) out = united(out, both);
+  }
+  return out;
+}
+
 }  // namespace zelvora

@@ -27,6 +27,10 @@ struct CaseSides {
 
 CaseSides case_sides(const CharSet& set);
 
+// The units of the split case partners whose both halves lie wholly in
+// `set`: the engines fold each such split only into itself.
+CharSet whole_splits_in(const CharSet& set);
+
 }  // namespace zelvora
 
 #endif  // ZELVORA_PLATFORM_EXPRESSION_CASE_PARTNERS_H_

@@ -59,6 +59,20 @@ std::string class_text(const CharSet& set, bool negated, bool for_automaton) {
   return std::string("[") + (negated ? "^" : "") + range_list(ranges) + "]";
 }
 
+// True when PCRE2, reading `set` as a class under case folding, gives it
+// the pattern language's meaning only with PCRE2_UCP: the set holds a unit
+// above ASCII that may have a case partner outside it. A set that holds
+// every unit above ASCII gains nothing from folding them; nor does a split
+// of case partners held whole. The only ASCII letters with partners above
+// ASCII (k and s) are split partners, which the forms keep out of the
+// folded part unless the set holds their whole split.
+bool folds_beyond_ascii(const CharSet& set) {
+  const CharSet kAboveAscii = {{0x80, kMaxUnit}};
+  const CharSet above = intersection(set, kAboveAscii);
+  if (above.empty() || above == kAboveAscii) return false;
+  return !difference(above, whole_splits_in(set)).empty();
+}
+
 // Both forms of class_text(), without regard to case.
 Forms plain_class_forms(const CharSet& set, bool negated) {
   return {class_text(set, negated, false), class_text(set, negated, true)};
@@ -84,6 +98,7 @@ Forms folded_class_forms(const CharSet& set, bool negated,
     return uncased(plain_class_forms(apart, false));
   }
   Forms out = plain_class_forms(engines, negated);
+  out.folds_beyond_ascii = folds_beyond_ascii(engines);
   out.backtracking = "(?:" + out.backtracking;
   out.automaton = "(?:" + out.automaton;
   if (!apart.empty()) {
@@ -106,7 +121,8 @@ Forms literal_forms(char32_t c, bool ignore_case) {
       return uncased(plain_class_forms(sides.equal, false));
     }
   }
-  return {literal_text(c), literal_text(automaton_code_point(c))};
+  return {literal_text(c), literal_text(automaton_code_point(c)),
+          ignore_case && c >= 0x80};
 }
 
 Forms class_forms(const CharSet& set, bool negated, bool ignore_case) {
@@ -116,7 +132,9 @@ Forms class_forms(const CharSet& set, bool negated, bool ignore_case) {
       return folded_class_forms(set, negated, sides);
     }
   }
-  return plain_class_forms(set, negated);
+  Forms out = plain_class_forms(set, negated);
+  out.folds_beyond_ascii = ignore_case && folds_beyond_ascii(set);
+  return out;
 }
 
 Forms builtin_set_forms(const CharSet& set, bool negated, bool ignore_case) {

@@ -17,6 +17,9 @@ namespace zelvora {
 struct Forms {
   std::string backtracking;
   std::string automaton;
+  // True when the backtracking form leaves a unit above ASCII to PCRE2's
+  // case folding, which folds such units only with PCRE2_UCP.
+  bool folds_beyond_ascii = false;
 };
 
 // The literal unit `c`; under `ignore_case` a unit with split case

@@ -66,7 +66,10 @@ class Translator {
   char16_t peek(std::size_t ahead = 0) const { return in_.peek(ahead); }
 
   void emit(std::string_view both) { emit(both, both); }
-  void emit(const Forms& forms) { emit(forms.backtracking, forms.automaton); }
+  void emit(const Forms& forms) {
+    if (forms.folds_beyond_ascii) out_.unicode_case = true;
+    emit(forms.backtracking, forms.automaton);
+  }
   void emit(std::string_view backtracking, std::string_view automaton) {
     for (char c : backtracking) out_.backtracking.push_back(c);
     out_.automaton->append(automaton);
@@ -278,6 +281,10 @@ class Translator {
       automaton_ok_ = false;
       // The group may have matched any text, the empty one too.
       extent = {true, std::nullopt};
+      if (options_.ignore_case) {
+        out_.unicode_case = true;
+        out_.caseless_backreference = true;
+      }
       emit("(?:\\g{" + std::to_string(value) + "})");
       return true;
     }

@@ -40,6 +40,18 @@ struct TranslatedPattern {
   // "(?:a|)x*a" in "a" and "(?:ab|a)c*b" in "ab"), so the backtracking form
   // is compiled with PCRE2_NO_START_OPTIMIZE.
   bool uneven_alternation = false;
+  // True under IgnoreCase when PCRE2 has to fold units above ASCII: the
+  // pattern has such a unit outside a set that holds them all, or a
+  // backreference (whose text comes from the subject). The backtracking
+  // form is compiled with PCRE2_UCP then; without it PCRE2 folds ASCII only,
+  // which gives the same matches for every other pattern and scans several
+  // times faster.
+  bool unicode_case = false;
+  // True under IgnoreCase when the pattern has a backreference. PCRE2's JIT
+  // compares a backreference's text folding ASCII only, even with
+  // PCRE2_UCP, so such a pattern runs on PCRE2's interpreter, which folds
+  // it by Unicode.
+  bool caseless_backreference = false;
   int group_count = 0;  // capturing groups
 };
 

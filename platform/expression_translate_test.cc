@@ -108,6 +108,37 @@ TEST(ExpressionTranslate, UnevenAlternationTurnsStartOptimisationOff) {
 }
 
 
+// PCRE2 folds units above ASCII only with PCRE2_UCP, whose JIT code scans
+// several times slower; a case-ignoring pattern asks for it only when it
+// leaves such a unit to PCRE2's folding. The parse pattern does not.
+TEST(ExpressionTranslate, OnlyPatternsFoldingBeyondAsciiAskForUnicodeCase) {
+  const std::vector<std::pair<std::u16string, bool>> cases = {
+      {u"value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>",
+       false},
+      {u"[a-z]+\\w.", false},
+      {u"[^a-z]", false},  // holds k, s and their partners whole
+      {u"k|s", false},   // their partners above ASCII are written out
+      {u"[\\s\\S]", false},  // every unit: nothing to add
+      {u"\u00e9", true},
+      {u"\u4e2d", true},
+      {u"[\u00e0-\u00fe]", true},
+      {u"[^\u00e9]", true},
+      {u"[k\u212a]", true},
+      {u"(a)\\1", true},  // the group's text comes from the subject
+  };
+  for (const auto& [pattern, expected] : cases) {
+    const std::string name(pattern.begin(), pattern.end());
+    std::optional<TranslatedPattern> t =
+        translate_pattern(pattern, {true, true, true});
+    ASSERT_TRUE(t.has_value()) << name;
+    EXPECT_EQ(t->unicode_case, expected) << name;
+    t = translate_pattern(pattern, {false, true, true});
+    ASSERT_TRUE(t.has_value()) << name;
+    EXPECT_FALSE(t->unicode_case) << name;
+  }
+}
+
+
 // What patterns mean, run on the engines: the translation must keep the
 // pattern language's answers on both.
 
@@ -143,6 +174,12 @@ TEST(ExpressionTranslate, PatternLanguageOnBacktrackingEngine) {
       {u"a{,2}", u"a{,2}", g, {u"a{,2}"}},
       {u"\\x41\\u0042\\101", u"ABA", g, {u"ABA"}},
       {u"cat|category", u"category", g, {u"cat"}},
+      // Folding beyond ASCII: by Unicode wherever the pattern needs it, and
+      // an ASCII pattern still matching next to other characters.
+      {u"(.)\\1", u"\u00e9\u00c9 \u00e9e", gi, {u"\u00e9\u00c9"}},
+      {u"[^\u00e9]+", u"\u00e9\u00c9xy", gi, {u"xy"}},
+      {u"value", u"VALUE\u00e9 v\u00e1lue vAlUe", gi, {u"VALUE", u"vAlUe"}},
+      {u"x[\\s\\S]y", u"X\u00c9Y", gi, {u"X\u00c9Y"}},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.pattern, c.subject, c.options);
@@ -224,6 +261,10 @@ TEST(ExpressionTranslate, EveryEngineGivesThePatternLanguagesAnswer) {
       {u"[^k]", partners, gi, {{{0, 1}}, {{1, 1}}, {{4, 1}}, {{5, 1}}}},
       {u"k", partners, gi, {{{2, 1}}, {{3, 1}}}},
       {u"\u212A|\u017F", partners, gi, {{{4, 1}}, {{5, 1}}}},
+      {u"\u00e9", u"\u00e9\u00c9e", gi, {{{0, 1}}, {{1, 1}}}},
+      {u"[^\u00e9]", u"\u00e9\u00c9e", gi, {{{2, 1}}}},
+      {u"[\u00e0-\u00fe]", u"\u00c0a\u00e0", gi, {{{0, 1}}, {{2, 1}}}},
+      {u"V[\\s\\S]", u"v\u00c9", gi, {{{0, 2}}}},
       {u"\u00df", u"\u00df\u1e9e", gi, {{{0, 1}}}},
       {u"\u00e5", u"\u00e5\u00c5\u212b", gi, {{{0, 1}}, {{1, 1}}}},
       {u"[\u03c9]", u"\u03c9\u03a9\u2126", gi, {{{0, 1}}, {{1, 1}}}},
