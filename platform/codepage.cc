@@ -485,27 +485,54 @@ std::u16string gbk_to_utf16(std::string_view gbk) {
   return out;
 }
 
-std::string utf16_to_gbk(std::u16string_view utf16) {
-  // The ASCII in front, narrowed as the string is made: often all of it.
+namespace {
+
+// Units at the start of `utf16` that narrow to themselves: ASCII other than
+// U+0000. Whole blocks are tested without a branch per unit, so the compiler
+// can test each block at once; values are mostly short and all ASCII.
+size_t narrowable_prefix(std::u16string_view utf16) {
+  constexpr size_t kBlockUnits = 16;
+  // U+0001..U+007F are exactly the units with unit - 1 below 0x7F.
+  auto narrowable = [](char16_t unit) {
+    return static_cast<char16_t>(unit - 1) < 0x7F;
+  };
   size_t pos = 0;
-  while (pos < utf16.size() && utf16[pos] < 0x80 && utf16[pos] != 0) ++pos;
-  std::string out(utf16.begin(), utf16.begin() + pos);
-  if (pos == utf16.size() || utf16[pos] == 0) return out;
+  for (; pos + kBlockUnits <= utf16.size(); pos += kBlockUnits) {
+    bool all = true;
+    for (size_t k = 0; k < kBlockUnits; ++k) all &= narrowable(utf16[pos + k]);
+    if (!all) break;
+  }
+  while (pos < utf16.size() && narrowable(utf16[pos])) ++pos;
+  return pos;
+}
+
+// Appends `units`, all of them narrowable, to `out` a byte each.
+void append_narrowed(std::u16string_view units, std::string& out) {
+  const size_t old_size = out.size();
+  out.resize(old_size + units.size());
+  std::transform(units.begin(), units.end(), out.begin() + old_size,
+                 [](char16_t unit) { return static_cast<char>(unit); });
+}
+
+}  // namespace
+
+std::string utf16_to_gbk(std::u16string_view utf16) {
+  std::string out;
+  size_t pos = narrowable_prefix(utf16);
+  if (pos == utf16.size() || utf16[pos] == 0) {
+    // Often the whole text.
+    append_narrowed(utf16.substr(0, pos), out);
+    return out;
+  }
   out.reserve(utf16.size());
-  while (pos < utf16.size()) {
-    // A run of ASCII, narrowed in place; it ends in front of a U+0000 too.
-    size_t end = pos;
-    while (end < utf16.size() && utf16[end] < 0x80 && utf16[end] != 0) ++end;
-    const size_t old_size = out.size();
-    out.resize(old_size + (end - pos));
-    std::transform(utf16.begin() + pos, utf16.begin() + end,
-                   out.begin() + old_size,
-                   [](char16_t unit) { return static_cast<char>(unit); });
-    pos = end;
-    if (pos == utf16.size() || utf16[pos] == 0) break;
-    end = end_of_utf16_run(utf16, pos);
+  append_narrowed(utf16.substr(0, pos), out);
+  while (pos < utf16.size() && utf16[pos] != 0) {
+    const size_t end = end_of_utf16_run(utf16, pos);
     encode_run(utf16.substr(pos, end - pos), out);
     pos = end;
+    const size_t ascii = narrowable_prefix(utf16.substr(pos));
+    append_narrowed(utf16.substr(pos, ascii), out);
+    pos += ascii;
   }
   return out;
 }

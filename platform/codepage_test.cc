@@ -123,6 +123,30 @@ TEST(CodepageTest, EncodingStopsInFrontOfZero) {
   EXPECT_EQ(utf16_to_gbk(std::u16string(u"\0x", 2)), "");
 }
 
+// ASCII is narrowed a block of units at a time: a zero or another unit at
+// any place in a block, or just past one, ends the run there.
+TEST(CodepageTest, AsciiRunsEndWhereverTheOtherUnitFalls) {
+  const std::u16string zero(1, u'\0');
+  struct Case {
+    std::u16string utf16;
+    std::string gbk;
+  };
+  const Case cases[] = {
+      {std::u16string(15, u'a') + zero + u"bc", std::string(15, 'a')},
+      {std::u16string(16, u'a') + zero + u"bc", std::string(16, 'a')},
+      {std::u16string(33, u'a') + zero, std::string(33, 'a')},
+      {std::u16string(16, u'\x7F') + u"\x80", std::string(16, '\x7F') + "?"},
+      {std::u16string(17, u'a') + u"\u4E2D" + std::u16string(20, u'b') + zero +
+           u"c",
+       std::string(17, 'a') + "\xD6\xD0" + std::string(20, 'b')},
+      {u"\u4E2D" + std::u16string(31, u'b') + u"\u6587",
+       "\xD6\xD0" + std::string(31, 'b') + "\xCE\xC4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf16_to_gbk(c.utf16), c.gbk) << c.utf16.size() << " units";
+  }
+}
+
 TEST(CodepageTest, DecodingKeepsZeroBytes) {
   EXPECT_EQ(gbk_to_utf16(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
 }

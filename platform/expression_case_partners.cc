@@ -1,6 +1,8 @@
 #include "platform/expression_case_partners.h"
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zelvora {
 
@@ -31,27 +33,45 @@ const CaseSplit kCaseSplits[] = {
     {u"\u1FB3", u"\u1FBC"}, {u"\u1FC3", u"\u1FCC"}, {u"\u1FF3", u"\u1FFC"},
 };
 
+// The splits as sets, made once: the translator asks about every literal
+// of a case-ignoring pattern.
+struct SplitSets {
+  CharSet first, second, both;
+};
+
+const std::vector<SplitSets>& split_sets() {
+  static const std::vector<SplitSets> sets = [] {
+    std::vector<SplitSets> out;
+    for (const CaseSplit& split : kCaseSplits) {
+      CharSet first = units_of(split.first);
+      CharSet second = units_of(split.second);
+      CharSet both = united(first, second);
+      out.push_back({std::move(first), std::move(second), std::move(both)});
+    }
+    return out;
+  }();
+  return sets;
+}
+
 }  // namespace
 
 CaseSides case_sides(const CharSet& set) {
   CaseSides out;
-  for (const CaseSplit& split : kCaseSplits) {
-    const CharSet first = units_of(split.first);
-    const CharSet second = units_of(split.second);
-    const bool meets_first = meets(set, first);
-    if (meets_first == meets(set, second)) continue;
-    out.one_sided = united(united(out.one_sided, first), second);
-    out.equal = united(out.equal, meets_first ? first : second);
+  for (const SplitSets& split : split_sets()) {
+    const bool meets_first = meets(set, split.first);
+    if (meets_first == meets(set, split.second)) continue;
+    out.one_sided = united(out.one_sided, split.both);
+    out.equal = united(out.equal, meets_first ? split.first : split.second);
   }
   return out;
 }
 
 CharSet whole_splits_in(const CharSet& set) {
   CharSet out;
-  for (const CaseSplit& split : kCaseSplits) {
-    const CharSet both =
-        united(units_of(split.first), units_of(split.second));
-    if (intersection(set, both) == both) out = united(out, both);
+  for (const SplitSets& split : split_sets()) {
+    if (intersection(set, split.both) == split.both) {
+      out = united(out, split.both);
+    }
   }
   return out;
 }

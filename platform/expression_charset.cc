@@ -30,8 +30,9 @@ CharSet complement(const CharSet& set) {
 
 CharSet intersection(const CharSet& a, const CharSet& b) {
   CharSet out;
+  const CharSet ys = normalised(b);
   for (const CharRange& x : normalised(a)) {
-    for (const CharRange& y : normalised(b)) {
+    for (const CharRange& y : ys) {
       const char32_t lo = std::max(x.first, y.first);
       const char32_t hi = std::min(x.second, y.second);
       if (lo <= hi) out.push_back({lo, hi});
@@ -56,7 +57,14 @@ CharSet units_of(std::u16string_view units) {
 }
 
 bool meets(const CharSet& a, const CharSet& b) {
-  return !intersection(a, b).empty();
+  for (const CharRange& x : a) {
+    for (const CharRange& y : b) {
+      if (std::max(x.first, y.first) <= std::min(x.second, y.second)) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace zelvora
