@@ -26,6 +26,9 @@ namespace {
 
 constexpr char kPattern[] =
     "value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>";
+// Caseless and multi-line, as the tool runs the pattern, with ASCII case
+// folding at either width: the tool's engine needs no more for its letters.
+constexpr std::uint32_t kOptions = PCRE2_CASELESS | PCRE2_MULTILINE;
 
 // PCRE2's calls for one code-unit width.
 struct Bytes8 {
@@ -38,7 +41,6 @@ struct Bytes8 {
   static constexpr auto ovector = pcre2_get_ovector_pointer_8;
   static constexpr auto free_match_data = pcre2_match_data_free_8;
   static constexpr auto free_code = pcre2_code_free_8;
-  static constexpr std::uint32_t kOptions = PCRE2_CASELESS | PCRE2_MULTILINE;
   static PCRE2_SPTR8 units(const Unit* text) {
     return reinterpret_cast<PCRE2_SPTR8>(text);
   }
@@ -57,9 +59,6 @@ struct Utf16 {
   static constexpr auto ovector = pcre2_get_ovector_pointer_16;
   static constexpr auto free_match_data = pcre2_match_data_free_16;
   static constexpr auto free_code = pcre2_code_free_16;
-  // As the tool's engine compiles this pattern: with ASCII case folding,
-  // which is all its letters need.
-  static constexpr std::uint32_t kOptions = PCRE2_CASELESS | PCRE2_MULTILINE;
   static PCRE2_SPTR16 units(const Unit* text) {
     return reinterpret_cast<PCRE2_SPTR16>(text);
   }
@@ -71,11 +70,12 @@ struct Utf16 {
 template <typename Width>
 int scan(std::basic_string_view<typename Width::Unit> page) {
   using Unit = typename Width::Unit;
-  const std::basic_string<Unit> pattern(kPattern, kPattern + sizeof kPattern - 1);
+  const std::basic_string<Unit> pattern(kPattern,
+                                        kPattern + sizeof kPattern - 1);
   int error = 0;
   PCRE2_SIZE offset = 0;
-  auto* code = Width::compile(Width::units(pattern.data()), pattern.size(), Width::kOptions,
-                              &error, &offset, nullptr);
+  auto* code = Width::compile(Width::units(pattern.data()), pattern.size(),
+                              kOptions, &error, &offset, nullptr);
   if (code == nullptr || Width::jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
     std::cerr << "bench_bare_scan: pattern or JIT failed\n";
     return 1;

@@ -518,13 +518,8 @@ void append_narrowed(std::u16string_view units, std::string& out) {
 
 std::string utf16_to_gbk(std::u16string_view utf16) {
   std::string out;
-  size_t pos = narrowable_prefix(utf16);
-  if (pos == utf16.size() || utf16[pos] == 0) {
-    // Often the whole text.
-    append_narrowed(utf16.substr(0, pos), out);
-    return out;
-  }
-  out.reserve(utf16.size());
+  size_t pos = narrowable_prefix(utf16);  // often the whole text
+  if (pos < utf16.size() && utf16[pos] != 0) out.reserve(utf16.size());
   append_narrowed(utf16.substr(0, pos), out);
   while (pos < utf16.size() && utf16[pos] != 0) {
     const size_t end = end_of_utf16_run(utf16, pos);

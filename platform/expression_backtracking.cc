@@ -66,8 +66,7 @@ unsigned backtracking_options(const ExpressionOptions& options,
   if (pattern.uneven_alternation) flags |= PCRE2_NO_START_OPTIMIZE;
   // Case folding by Unicode simple case folding, as the automaton does; in
   // 16-bit mode without UCP PCRE2 folds only ASCII, which is all a pattern
-  // without unicode_case needs, and its JIT code then runs several times
-  // faster.
+  // without unicode_case needs, and its JIT code then scans faster.
   if (options.ignore_case) flags |= PCRE2_CASELESS;
   if (options.ignore_case && pattern.unicode_case) flags |= PCRE2_UCP;
   return flags;

@@ -44,8 +44,8 @@ struct TranslatedPattern {
   // pattern has such a unit outside a set that holds them all, or a
   // backreference (whose text comes from the subject). The backtracking
   // form is compiled with PCRE2_UCP then; without it PCRE2 folds ASCII only,
-  // which gives the same matches for every other pattern and scans several
-  // times faster.
+  // which gives the same matches for every other pattern, and its JIT code
+  // scans faster.
   bool unicode_case = false;
   // True under IgnoreCase when the pattern has a backreference. PCRE2's JIT
   // compares a backreference's text folding ASCII only, even with

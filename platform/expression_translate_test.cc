@@ -109,7 +109,7 @@ TEST(ExpressionTranslate, UnevenAlternationTurnsStartOptimisationOff) {
 
 
 // PCRE2 folds units above ASCII only with PCRE2_UCP, whose JIT code scans
-// several times slower; a case-ignoring pattern asks for it only when it
+// slower; a case-ignoring pattern asks for it only when it
 // leaves such a unit to PCRE2's folding. The parse pattern does not.
 TEST(ExpressionTranslate, OnlyPatternsFoldingBeyondAsciiAskForUnicodeCase) {
   const std::vector<std::pair<std::u16string, bool>> cases = {
