@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "app/parse_command.h"
-#include "platform/expression_object.h"
-#include "platform/http_request.h"
-#include "platform/object_services.h"
-#include "platform/qt_text.h"
+#include "platform/expression/object.h"
+#include "platform/http/request.h"
+#include "platform/automation/object_services.h"
+#include "platform/window/qt_text.h"
 
 namespace zelvora {
 namespace {

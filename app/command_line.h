@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/http_transfer.h"
+#include "platform/http/transfer.h"
 #include "values/value_types.h"
 
 namespace zelvora {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace zelvora {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "app/long_text_font.h"
 #include "app/main_window.h"
-#include "platform/qt_text.h"
+#include "platform/window/qt_text.h"
 
 namespace zelvora {
 namespace {

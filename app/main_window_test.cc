@@ -17,7 +17,7 @@
 #include "app/control_text.h"
 #include "app/window_layout.h"
 #include "app/window_test_support.h"
-#include "platform/qt_text.h"
+#include "platform/window/qt_text.h"
 #include "tests/support/window_view.h"
 
 // Rectangles in failure messages, as "x,y widthxheight".

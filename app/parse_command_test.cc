@@ -22,9 +22,9 @@
 
 #include "app/control_text.h"
 #include "app/window_test_support.h"
-#include "platform/codepage.h"
-#include "platform/expression_object.h"
-#include "platform/http_request.h"
+#include "platform/codepage/codepage.h"
+#include "platform/expression/object.h"
+#include "platform/http/request.h"
 #include "tests/sample_service/page_table.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/ports.h"

@@ -9,12 +9,12 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/parse_command.h"
-#include "platform/display.h"
-#include "platform/expression_object.h"
-#include "platform/http_request.h"
-#include "platform/network_wait.h"
-#include "platform/object_services.h"
-#include "platform/window_network_wait.h"
+#include "platform/window/display.h"
+#include "platform/expression/object.h"
+#include "platform/http/request.h"
+#include "platform/http/network_wait.h"
+#include "platform/automation/object_services.h"
+#include "platform/window/window_network_wait.h"
 
 namespace zelvora {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/window_test_support.h"
-#include "platform/display.h"
+#include "platform/window/display.h"
 
 namespace zelvora {
 

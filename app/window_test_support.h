@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "platform/display.h"
+#include "platform/window/display.h"
 
 namespace zelvora {
 

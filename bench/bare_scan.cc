@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "bench/read_file.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 0
 #include <pcre2.h>

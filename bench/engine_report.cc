@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/read_file.h"
-#include "platform/codepage.h"
-#include "platform/expression_engine.h"
+#include "platform/codepage/codepage.h"
+#include "platform/expression/engine.h"
 #include "values/bytes.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "app/parse_command.h"
 #include "bench/read_file.h"
-#include "platform/expression_object.h"
-#include "platform/object_services.h"
+#include "platform/expression/object.h"
+#include "platform/automation/object_services.h"
 #include "regex/regex_object.h"
 #include "values/bytes.h"
 #include "values/text.h"

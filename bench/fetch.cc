@@ -5,8 +5,8 @@
 //   bench_fetch URL
 #include <iostream>
 
-#include "platform/http_request.h"
-#include "platform/object_services.h"
+#include "platform/http/request.h"
+#include "platform/automation/object_services.h"
 #include "values/bytes.h"
 #include "web/web_request.h"
 

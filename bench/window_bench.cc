@@ -26,9 +26,9 @@
 #include "app/control_text.h"
 #include "app/main_window.h"
 #include "app/parse_command.h"
-#include "platform/expression_object.h"
-#include "platform/http_request.h"
-#include "platform/object_services.h"
+#include "platform/expression/object.h"
+#include "platform/http/request.h"
+#include "platform/automation/object_services.h"
 
 namespace {
 

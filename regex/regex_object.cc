@@ -1,8 +1,8 @@
 #include "regex/regex_object.h"
 
-#include "platform/codepage.h"
-#include "platform/expression_object.h"
-#include "platform/object_services.h"
+#include "platform/codepage/codepage.h"
+#include "platform/expression/object.h"
+#include "platform/automation/object_services.h"
 #include "values/gbk_width.h"
 #include "values/numbers.h"
 #include "values/quote_placeholder.h"

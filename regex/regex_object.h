@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 #include "values/value_types.h"
 
 namespace zelvora {

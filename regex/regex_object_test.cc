@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/automation_testing.h"
-#include "platform/expression_object.h"
-#include "platform/object_services.h"
+#include "platform/automation/automation_testing.h"
+#include "platform/expression/object.h"
+#include "platform/automation/object_services.h"
 
 namespace zelvora {
 namespace {

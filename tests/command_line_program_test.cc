@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "tests/sample_service/page_table.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/child_process.h"

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/http_request.h"
+#include "platform/http/request.h"
 #include "tests/support/raw_server.h"
 #include "values/value_types.h"
 #include "web/web_request.h"

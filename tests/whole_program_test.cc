@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/window_layout.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ports.h"

@@ -1,7 +1,7 @@
 // How many bytes a character of the tool's code page, GBK, takes. A byte of
 // 0x80 or above opens a two-byte character, the byte after it being its
 // second half whatever its value; any other byte is a character of its own.
-// The texts' walks, case folding, the decoder (platform/codepage.h) and the
+// The texts' walks, case folding, the decoder (platform/codepage/codepage.h) and the
 // expression class's positions all split texts by these rules.
 #ifndef ZELVORA_VALUES_GBK_WIDTH_H_
 #define ZELVORA_VALUES_GBK_WIDTH_H_

@@ -1,7 +1,7 @@
 #include "web/web_request.h"
 
-#include "platform/http_request.h"
-#include "platform/object_services.h"
+#include "platform/http/request.h"
+#include "platform/automation/object_services.h"
 #include "values/bytes.h"
 #include "values/numbers.h"
 #include "values/text.h"

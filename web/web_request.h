@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 #include "values/value_types.h"
 
 namespace zelvora {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation_testing.h"
-#include "platform/http_request.h"
-#include "platform/object_services.h"
+#include "platform/automation/automation_testing.h"
+#include "platform/http/request.h"
+#include "platform/automation/object_services.h"
 #include "tests/support/recording_server.h"
 
 namespace zelvora {

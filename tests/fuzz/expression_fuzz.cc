@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/expression_engine.h"
+#include "platform/expression/engine.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace zelvora {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/parse_command.h"
-#include "platform/codepage.h"
-#include "platform/expression_engine.h"
-#include "platform/expression_object.h"
-#include "platform/object_services.h"
+#include "platform/codepage/codepage.h"
+#include "platform/expression/engine.h"
+#include "platform/expression/object.h"
+#include "platform/automation/object_services.h"
 #include "regex/regex_object.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "values/bytes.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace zelvora {
 namespace {

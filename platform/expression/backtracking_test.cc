@@ -1,0 +1,132 @@
+#include "platform/expression/backtracking.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/expression/engine.h"
+#include "platform/expression/testing.h"
+
+namespace zelvora {
+namespace {
+
+// A search that has truly run away (here some 2^30 steps) without RE2 to
+// move to fails the run once it has backtracked past its time.
+TEST(ExpressionBacktracking, RunawayWithoutAutomatonFailsTheRun) {
+  std::u16string page = std::u16string(30, u'a') + u"bc";
+  auto e = Expression::compile(u"(a+)+\\1c", {false, false, true});
+  RunSettings small;
+  small.match_limit = 1000;
+  small.give_up_seconds = 0.05;
+  RunResult r = e->run(page, small);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.matches.empty());
+}
+
+// A lazy repeat over a long stretch fills the JIT's stack (caseless, it
+// keeps a backtracking point for every unit). With RE2 to move to, the
+// search goes there at once instead of being redone, far more slowly, on
+// the interpreter; without, the JIT's stack may grow far larger and the
+// search finds the match there.
+TEST(ExpressionBacktracking, SearchThatFillsTheJitStack) {
+  const std::u16string page =
+      u"<" + std::u16string(200000, u'x') + u">" + std::u16string(50, u'x');
+  struct Case {
+    const char* pattern;
+    bool has_automaton;
+  };
+  const std::vector<Case> cases = {{"<(.*?)>", true}, {"(<)(.*?)>\\1?", false}};
+  for (const Case& c : cases) {
+    auto e = Expression::compile(ascii(c.pattern), {true, false, true});
+    ASSERT_EQ(e->has_automaton(), c.has_automaton) << c.pattern;
+    RunSettings deep;
+    deep.match_limit = 1000000;
+    deep.depth_limit = 1000000;
+    RunResult r = e->run(page, deep);
+    ASSERT_TRUE(r.ok) << c.pattern;
+    ASSERT_EQ(r.matches.size(), 1u) << c.pattern;
+    EXPECT_EQ(r.matches[0].whole.start, 0) << c.pattern;
+    EXPECT_EQ(r.matches[0].whole.length, 200002) << c.pattern;
+    if (c.has_automaton) {
+      EXPECT_EQ(r.report.reason, SwitchReason::kMatchLimit);
+      EXPECT_EQ(r.report.interpreter_retries, 0);
+    } else {
+      EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking);
+    }
+  }
+}
+
+// Runs without automaton form (a backreference, a look-ahead, multi-line
+// anchors on a subject with CR) whose work is merely long: one long match
+// over a line of a million characters, or a million cheap matches. Each
+// search reaches the limits sized for the fast path; with no RE2 to move to
+// it goes on with larger ones, and the run succeeds.
+TEST(ExpressionBacktracking, LongRunsWithoutAutomatonSucceed) {
+  constexpr int kLine = 1000000;
+  const std::u16string line(kLine, u'x');
+  const std::u16string quoted = u"\"" + line + u"\",";
+  const std::u16string crlf = line + u"\r\nend";
+  struct Case {
+    std::u16string pattern, subject;
+    ExpressionOptions options;
+    std::size_t matches;
+    std::pair<int, int> last;  // the last match
+  };
+  const ExpressionOptions gi{true, false, true}, gim{true, true, true};
+  const std::vector<Case> cases = {
+      {u"([\"'])(.*?)\\1", quoted, gi, 1, {0, kLine + 2}},
+      {u"\"([\\s\\S]*?)\"(?=,)", quoted, gi, 1, {0, kLine + 2}},
+      {u"\"(?!,)(.*)\"", quoted, gi, 1, {0, kLine + 2}},
+      {u"^(.*?)$", crlf, gim, 3, {kLine + 2, 3}},
+      {u"^\\s*(\\S+?)\\s*$", crlf, gim, 2, {kLine + 1, 4}},
+      {u"x(?=x)", line, gi, kLine - 1, {kLine - 2, 1}},
+      {u"(x)\\1", line, gi, kLine / 2, {kLine - 2, 2}},
+  };
+  for (const Case& c : cases) {
+    auto e = Expression::compile(c.pattern, c.options);
+    ASSERT_NE(e, nullptr);
+    const std::string name(c.pattern.begin(), c.pattern.end());
+    RunResult r = e->run(c.subject);
+    ASSERT_TRUE(r.ok) << name;
+    EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking) << name;
+    ASSERT_EQ(r.matches.size(), c.matches) << name;
+    EXPECT_EQ(std::make_pair(r.matches.back().whole.start,
+                             r.matches.back().whole.length),
+              c.last)
+        << name;
+  }
+}
+
+// The work budget grows with the subject and never wraps around: settings
+// that ask for more than 64 bits can count give the largest budget.
+TEST(ExpressionBacktracking, StepBudgetSaturates) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::uint64_t per_unit, base;
+    std::size_t units;
+    std::uint64_t expected;
+  };
+  const std::vector<Case> cases = {
+      {8, 4u << 20, 1000, 8000 + (4u << 20)},
+      {8, 4u << 20, 0, 4u << 20},
+      {0, 20000, 1000000, 20000},
+      {kMax, 1, 2, kMax},
+      {kMax / 2 + 1, 0, 2, kMax},
+      {2, kMax, 5, kMax},
+      {1, kMax - 10, 10, kMax},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    settings.switch_steps_per_unit = c.per_unit;
+    settings.switch_steps_base = c.base;
+    EXPECT_EQ(backtracking_step_budget(settings, c.units), c.expected)
+        << c.per_unit << " per unit, base " << c.base << ", " << c.units;
+  }
+}
+
+}  // namespace
+}  // namespace zelvora

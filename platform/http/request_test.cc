@@ -1,0 +1,400 @@
+#include "platform/http/request.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/automation/object_services.h"
+#include "tests/support/child_process.h"
+#include "tests/support/ports.h"
+#include "tests/support/recording_server.h"
+#include "tests/support/wait.h"
+
+namespace zelvora {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::RecordedRequest;
+using test_support::RecordingServer;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Each test holds the object services and a fresh request object made
+// through the automation layer, as the tool makes it.
+class HttpRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::neutralise_proxy_environment();
+    CoInitialize();
+    register_http_request_class();
+    ASSERT_TRUE(request_.create(kHttpRequestProgId));
+  }
+  void TearDown() override {
+    request_.clear();
+    CoUninitialize();
+  }
+
+  // Calls a method and tells whether it succeeded.
+  bool call(std::string_view name,
+            std::initializer_list<AutomationArgument> args = {}) {
+    reset_automation_error();
+    request_.call(name, args);
+    return last_automation_error() == AutomationError::kNone;
+  }
+  bool put(std::string_view name,
+           std::initializer_list<AutomationArgument> args) {
+    reset_automation_error();
+    request_.put(name, args);
+    return last_automation_error() == AutomationError::kNone;
+  }
+
+  int status() { return static_cast<int>(request_.get_real("Status")); }
+  std::string headers() { return request_.call_text("GetAllResponseHeaders"); }
+  std::string body() {
+    const AutomationValue::ByteArray bytes =
+        request_.get_value("ResponseBody").to_bytes();
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  std::vector<RecordedRequest> received() { return server_.requests(); }
+
+  RecordingServer server_;
+  AutomationObject request_;
+};
+
+TEST_F(HttpRequestTest, GetReturnsStatusHeadersAndBodyBytes) {
+  server_.on("/page", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 201;
+    res.set_header("Set-Cookie", "a=1");
+    res.set_content(std::string("b\0dy", 4), "text/plain");
+  });
+  ASSERT_TRUE(call("open", {"GET", server_.url("/page"), false}));
+  ASSERT_TRUE(call("SEND"));
+  EXPECT_EQ(status(), 201);
+  EXPECT_EQ(body(), std::string("b\0dy", 4));  // bytes, zero included
+  // A read shares the object's body rather than taking it.
+  EXPECT_EQ(body(), std::string("b\0dy", 4));
+  // Header lines joined by CR LF, without the status line or a line end
+  // behind the last one.
+  EXPECT_THAT(headers(), ::testing::MatchesRegex(
+                             "([A-Za-z-]+: [^\r\n]*\r\n)*"
+                             "[A-Za-z-]+: [^\r\n]*"));
+  EXPECT_THAT(headers(), ::testing::HasSubstr("Set-Cookie: a=1"));
+  ASSERT_EQ(received().size(), 1u);
+  EXPECT_EQ(received()[0].method, "GET");
+}
+
+TEST_F(HttpRequestTest, NoResponseGivesStatusZeroAndEmptyResults) {
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(headers(), "");
+  EXPECT_EQ(body(), "");
+  EXPECT_FALSE(call("Send"));  // nothing opened
+  EXPECT_THAT(received(), IsEmpty());
+}
+
+TEST_F(HttpRequestTest, OpenRefusesWhatItCannotSendAndForgetsTheResponse) {
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/first")}));
+  ASSERT_TRUE(call("Send"));
+  ASSERT_EQ(status(), 200);
+  const std::vector<std::vector<AutomationArgument>> refused = {
+      {"GET", server_.url("/async"), true},
+      {"GET", "ftp://127.0.0.1/x"},
+      {"GET", "not an address"},
+      {"GET", "http://127.0.0.1/a\r\nX-Injected: 1"},
+      {"GE T", server_.url("/method")},
+      {"", server_.url("/method")},
+  };
+  for (const auto& args : refused) {
+    reset_automation_error();
+    if (args.size() == 2) {
+      request_.call("Open", {args[0], args[1]});
+    } else {
+      request_.call("Open", {args[0], args[1], args[2]});
+    }
+    EXPECT_NE(last_automation_error(), AutomationError::kNone);
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(body(), "");
+    EXPECT_FALSE(call("Send"));
+  }
+  EXPECT_EQ(received().size(), 1u);
+}
+
+TEST_F(HttpRequestTest, AddressIsPercentEncodedBeforeSending) {
+  // "中" in GBK, as a Text holds it.
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/a b/\xD6\xD0?q=x y")}));
+  ASSERT_TRUE(call("Send"));
+  ASSERT_EQ(received().size(), 1u);
+  EXPECT_EQ(received()[0].target, "/a%20b/%e4%b8%ad?q=x%20y");
+}
+
+TEST_F(HttpRequestTest, HeadersAreSentInOrderAndReplacedByName) {
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/h")}));
+  ASSERT_TRUE(call("SetRequestHeader", {"Accept", "*/*"}));
+  ASSERT_TRUE(call("SetRequestHeader", {"Referer", "r"}));
+  ASSERT_TRUE(call("SetRequestHeader", {"Cookie", ""}));
+  ASSERT_TRUE(call("SetRequestHeader", {"accept", "text/html"}));
+  ASSERT_TRUE(call("SetRequestHeader", {"X-Gbk", "\xD6\xD0"}));
+  ASSERT_TRUE(call("Send"));
+  ASSERT_EQ(received().size(), 1u);
+  EXPECT_THAT(received()[0].header_lines(),
+              ElementsAre("Host: " + server_.authority(), "Accept: text/html",
+                          "Referer: r", "Cookie:", "X-Gbk: \xD6\xD0"));
+}
+
+TEST_F(HttpRequestTest, HeaderInjectionIsRefusedAndNeverSent) {
+  struct Bad {
+    std::string name;
+    std::string value;
+  };
+  const std::vector<Bad> refused = {
+      {"X-A", "1\r\nX-Injected: 1"}, {"X-A", "1\nX-Injected: 1"},
+      {"X-A", "1\rX-Injected: 1"},   {"X-Injected: 1\r\nX-A", "1"},
+      {"", "v"},                     {"X A", "v"},
+      {"X-\xD6\xD0", "v"}};
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/i")}));
+  for (const Bad& bad : refused) {
+    EXPECT_FALSE(call("SetRequestHeader", {bad.name, bad.value})) << bad.name;
+  }
+  // A zero inside a string argument, name or value, cannot pass either.
+  const AutomationValue with_zero(std::u16string(u"1\0X-Injected: 1", 15));
+  EXPECT_FALSE(call("SetRequestHeader", {"X-A", with_zero}));
+  EXPECT_FALSE(call("SetRequestHeader", {with_zero, "v"}));
+  ASSERT_TRUE(call("Send"));
+  ASSERT_EQ(received().size(), 1u);
+  EXPECT_EQ(received()[0].raw.find("Injected"), std::string::npos);
+  EXPECT_THAT(received()[0].header_values("X-A"), IsEmpty());
+}
+
+TEST_F(HttpRequestTest, HeaderSetBeforeOpenBelongsToTheNextRequestOnly) {
+  RecordingServer proxy;
+  ASSERT_TRUE(call("SetProxy", {2, proxy.authority()}));
+  ASSERT_TRUE(call("SetRequestHeader", {"Proxy-Authorization", "Basic dTpw"}));
+  ASSERT_TRUE(call("SetRequestHeader", {"X-Early", "1"}));
+  ASSERT_TRUE(call("Open", {"GET", "http://origin.invalid/one"}));
+  ASSERT_TRUE(call("Send"));
+  ASSERT_TRUE(call("Open", {"GET", "http://origin.invalid/two"}));
+  ASSERT_TRUE(call("Send"));
+  const std::vector<RecordedRequest> got = proxy.requests();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].target, "http://origin.invalid/one");
+  EXPECT_EQ(got[0].header("Proxy-Authorization"), "Basic dTpw");
+  EXPECT_EQ(got[0].header("X-Early"), "1");
+  EXPECT_THAT(got[1].header_values("Proxy-Authorization"), IsEmpty());
+  EXPECT_THAT(got[1].header_values("X-Early"), IsEmpty());
+}
+
+// The headers of a call whose Open was refused must not ride along with the
+// next request the object sends, while headers set before a good Open do.
+TEST_F(HttpRequestTest, HeadersOfARefusedOpenAreDroppedBySend) {
+  ASSERT_TRUE(call("SetRequestHeader", {"X-Before-Bad", "1"}));
+  EXPECT_FALSE(call("Open", {"GET", "ftp://127.0.0.1/x"}));
+  ASSERT_TRUE(call("SetRequestHeader", {"Cookie", "secret=1"}));
+  EXPECT_FALSE(call("Send"));
+  ASSERT_TRUE(call("SetRequestHeader", {"X-Before-Good", "1"}));
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/next")}));
+  ASSERT_TRUE(call("Send"));
+  ASSERT_EQ(received().size(), 1u);
+  EXPECT_THAT(received()[0].header_lines(),
+              ElementsAre("Host: " + server_.authority(), "X-Before-Good: 1"));
+}
+
+TEST_F(HttpRequestTest, ProxyCredentialsDoNotReachAnOriginServer) {
+  ASSERT_TRUE(call("SetRequestHeader", {"Proxy-Authorization", "Basic dTpw"}));
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/direct")}));
+  ASSERT_TRUE(call("Send"));
+  ASSERT_EQ(received().size(), 1u);
+  EXPECT_THAT(received()[0].header_values("Proxy-Authorization"), IsEmpty());
+}
+
+TEST_F(HttpRequestTest, SendTakesBytesAsTheyAreAndTextAsGbkBytes) {
+  struct Case {
+    AutomationArgument body;
+    std::string sent;
+  };
+  const AutomationValue::ByteArray raw = {0x00, 0xFF, 'a'};
+  const std::vector<Case> cases = {
+      {AutomationValue(raw), std::string("\0\xFF" "a", 3)},
+      {"\xD6\xD0=1", "\xD6\xD0=1"},
+      {AutomationValue(), ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(call("Open", {"POST", server_.url("/post")}));
+    ASSERT_TRUE(call("Send", {c.body}));
+  }
+  const std::vector<RecordedRequest> got = received();
+  ASSERT_EQ(got.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(got[i].body, cases[i].sent) << i;
+    EXPECT_THAT(got[i].header_values("Content-Type"), IsEmpty());
+    EXPECT_THAT(got[i].header_values("Expect"), IsEmpty());
+  }
+}
+
+TEST_F(HttpRequestTest, RedirectsFollowUnlessOptionSixIsZero) {
+  server_.on("/from", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/to");
+  });
+  server_.on("/to", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("landed", "text/plain");
+  });
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/from")}));
+  ASSERT_TRUE(call("Send"));
+  EXPECT_EQ(status(), 200);
+  EXPECT_EQ(body(), "landed");
+
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/from")}));
+  ASSERT_TRUE(put("Option", {6, 0}));
+  EXPECT_FALSE(request_.get_value("Option", {6}).to_boolean());
+  ASSERT_TRUE(call("Send"));
+  EXPECT_EQ(status(), 302);
+  EXPECT_THAT(headers(), ::testing::HasSubstr("Location: "));
+}
+
+TEST_F(HttpRequestTest, OptionsKeepKnownValuesAndRefuseOthers) {
+  EXPECT_TRUE(request_.get_value("Option", {6}).to_boolean());
+  EXPECT_EQ(request_.get_real("Option", {4}), 0);
+  ASSERT_TRUE(put("Option", {4, 0x3300}));
+  EXPECT_EQ(request_.get_real("Option", {4}), 0x3300);
+  EXPECT_FALSE(put("Option", {4, 0x0001}));
+  EXPECT_FALSE(put("Option", {99, 1}));
+  EXPECT_EQ(request_.get_real("Option", {4}), 0x3300);
+}
+
+TEST_F(HttpRequestTest, StalledServerEndsTheRequestAtTheReceiveTimeout) {
+  server_.on("/stall", [this](const httplib::Request&, httplib::Response&) {
+    server_.stall(std::chrono::seconds(30));
+  });
+  ASSERT_TRUE(call("SetTimeouts", {1000, 1000, 1000, 1000}));
+  ASSERT_TRUE(call("Open", {"GET", server_.url("/stall")}));
+  EXPECT_FALSE(call("Send"));
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(headers(), "");
+  EXPECT_FALSE(call("SetTimeouts", {1000, 1000, -2, 1000}));
+  EXPECT_FALSE(call("SetTimeouts", {1000, 1000}));
+}
+
+// 0 and -1 mean no limit, not a limit of nothing: a server that takes a
+// while before it answers is still waited for.
+TEST_F(HttpRequestTest, TimeoutsOfZeroOrMinusOneSetNoLimit) {
+  server_.on("/late", [this](const httplib::Request&, httplib::Response& res) {
+    server_.stall(std::chrono::milliseconds(1200));
+    res.set_content("late", "text/plain");
+  });
+  for (int limit : {0, -1}) {
+    ASSERT_TRUE(call("SetTimeouts", {limit, limit, limit, limit}));
+    ASSERT_TRUE(call("Open", {"GET", server_.url("/late")}));
+    EXPECT_TRUE(call("Send")) << limit;
+    EXPECT_EQ(status(), 200) << limit;
+    EXPECT_EQ(body(), "late") << limit;
+  }
+}
+
+TEST_F(HttpRequestTest, SetProxyChecksItsSetting) {
+  EXPECT_FALSE(call("SetProxy", {2}));
+  EXPECT_FALSE(call("SetProxy", {2, ""}));
+  EXPECT_FALSE(call("SetProxy", {7, "127.0.0.1:1"}));
+  EXPECT_TRUE(call("SetProxy", {1}));
+  EXPECT_TRUE(call("SetProxy", {0}));
+}
+
+TEST_F(HttpRequestTest, UnknownMembersFail) {
+  EXPECT_FALSE(call("Abort"));
+  reset_automation_error();
+  request_.get_real("NoSuchProperty");
+  EXPECT_EQ(last_automation_error(), AutomationError::kUnknownMember);
+}
+
+// An HTTPS server on 127.0.0.1 with a self-signed certificate for another
+// host name, run as a child process by the openssl tool: a certificate that
+// fails both the chain check and the name check.
+class UntrustedTlsServer {
+ public:
+  UntrustedTlsServer() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zelvora_tls_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    const std::string key = (dir_ / "key.pem").string();
+    const std::string certificate = (dir_ / "cert.pem").string();
+    const test_support::ProgramRun made = test_support::run_program(
+        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+         "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+         "/CN=wrong.invalid", "-keyout", key, "-out", certificate});
+    if (made.exit_status != 0) {
+      problem_ = "openssl req failed: " + made.err;
+      return;
+    }
+    port_ = test_support::unused_port();
+    test_support::ChildStreams streams;
+    streams.null_input = true;
+    streams.keep_output = true;
+    server_ = test_support::ChildProcess(
+        {"openssl", "s_server", "-quiet", "-www", "-accept",
+         test_support::loopback_authority(port_), "-cert", certificate,
+         "-key", key},
+        test_support::environment(), streams);
+    const bool up = server_.started() &&
+                    test_support::wait_until(
+                        [this] {
+                          return test_support::accepts_connections(port_) ||
+                                 server_.wait_for_exit(0ms).has_value();
+                        },
+                        30s, 50ms) &&
+                    server_.pid() > 0;
+    if (!up) {
+      problem_ = "openssl s_server did not listen: " + server_.err() +
+                 server_.out();
+    }
+  }
+
+  ~UntrustedTlsServer() {
+    server_.end();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // Empty once the server listens; otherwise why it does not, with the
+  // openssl tool's own output.
+  const std::string& problem() const { return problem_; }
+  std::string url() const {
+    return "https://" + test_support::loopback_authority(port_) + "/";
+  }
+
+ private:
+  std::filesystem::path dir_;
+  int port_ = 0;
+  test_support::ChildProcess server_;
+  std::string problem_;
+};
+
+// The certificate-error flags of Option 4: the authority, usage and date
+// flags each switch the chain check off, the name flag the name check; a
+// certificate that fails both needs one of each.
+TEST_F(HttpRequestTest, CertificateErrorFlagsSwitchTheirChecksOff) {
+  UntrustedTlsServer tls;
+  if (!tls.problem().empty()) {
+    GTEST_SKIP() << "the openssl tool cannot serve here: " << tls.problem();
+  }
+  struct Case {
+    int flags;
+    bool accepted;
+  };
+  const Case cases[] = {{0, false},      {0x0100, false}, {0x1000, false},
+                        {0x1100, true},  {0x1200, true},  {0x3000, true},
+                        {0x3300, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(call("Open", {"GET", tls.url()}));
+    ASSERT_TRUE(put("Option", {4, c.flags}));
+    EXPECT_EQ(call("Send"), c.accepted) << std::hex << c.flags;
+    EXPECT_EQ(status(), c.accepted ? 200 : 0) << std::hex << c.flags;
+  }
+}
+
+}  // namespace
+}  // namespace zelvora

@@ -1,0 +1,390 @@
+#include "platform/http/transfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/huge_pages.h"
+#include "platform/http/syntax.h"
+#include "platform/http/multi_run.h"
+
+namespace zelvora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kMaxRedirects = 10;
+// curl's receive buffer; larger than its default so that a big body
+// arrives in fewer, larger pieces.
+constexpr long kReceiveBufferBytes = 256 * 1024;
+// curl reads a connect time-out of 0 as its own default, so "no limit" is
+// the largest value it keeps (about 24 days).
+constexpr long kNoConnectLimitMs = std::numeric_limits<int>::max();
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+void initialise_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool has_header(const HttpTransferRequest& request, std::string_view name) {
+  return std::any_of(request.headers.begin(), request.headers.end(),
+                     [&](const auto& h) { return same_header_name(h.first, name); });
+}
+
+std::string_view trim_whitespace(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool append_line(HeaderList& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) return false;
+  list.release();
+  list.reset(grown);
+  return true;
+}
+
+// What the callbacks of one transfer see and fill while it runs.
+class TransferState {
+ public:
+  TransferState(CURL* easy, const HttpTransferRequest& request)
+      : easy_(easy),
+        timeouts_(request.timeouts),
+        max_body_bytes_(request.max_body_bytes),
+        start_(Clock::now()),
+        last_activity_(start_) {}
+
+  // One header line from curl, status lines of every response included.
+  void on_header_line(std::string_view line) {
+    mark_activity();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+      line.remove_suffix(1);
+    }
+    if (line.starts_with("HTTP/")) {  // a new response: forget the last one
+      response_.header_lines.clear();
+      response_.body.clear();
+      header_section_done_ = false;
+    } else if (line.empty()) {
+      header_section_done_ = true;
+    } else if (header_section_done_) {
+      // A trailer behind a chunked body: not part of the header section.
+    } else if (line.front() == ' ' || line.front() == '\t') {
+      if (!response_.header_lines.empty()) {  // obsolete line folding
+        response_.header_lines.back() += ' ';
+        response_.header_lines.back() += trim_whitespace(line);
+      }
+    } else if (const auto colon = line.find(':');
+               colon != std::string_view::npos) {
+      std::string normalised(trim_whitespace(line.substr(0, colon)));
+      normalised += ": ";
+      normalised += trim_whitespace(line.substr(colon + 1));
+      response_.header_lines.push_back(std::move(normalised));
+    }
+  }
+
+  // Body bytes; false stops the transfer when the body grows too large.
+  bool on_body(const char* data, size_t size) {
+    mark_activity();
+    if (size > max_body_bytes_ - response_.body.size()) {
+      body_too_large_ = true;
+      return false;
+    }
+    if (response_.body.empty()) reserve_announced_length();
+    response_.body.insert(response_.body.end(), data, data + size);
+    return true;
+  }
+
+  // Called by curl at least about once a second; false ends the transfer
+  // because a time limit passed.
+  bool on_progress(curl_off_t download_now, curl_off_t upload_total,
+                   curl_off_t upload_now) {
+    const Clock::time_point now = Clock::now();
+    if (download_now != download_seen_ || upload_now != upload_seen_) {
+      download_seen_ = download_now;
+      upload_seen_ = upload_now;
+      last_activity_ = now;
+    }
+    upload_total_ = upload_total;
+    return within_limits(now);
+  }
+
+  // False once a time limit passed: then the transfer is to end. The wait
+  // loop asks between waits, since curl calls on_progress only while it
+  // works on the transfer.
+  bool within_limits(Clock::time_point now) {
+    if (timed_out_) return false;
+    curl_off_t pretransfer_us = 0;
+    curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &pretransfer_us);
+    if (pretransfer_us == 0) return within_resolve_limit(now);
+    if (!connected_) {
+      connected_ = true;
+      last_activity_ = std::max(
+          last_activity_, start_ + std::chrono::microseconds(pretransfer_us));
+    }
+    const bool sending = upload_total_ > 0 && upload_seen_ < upload_total_;
+    const int limit_ms = sending ? timeouts_.send_ms : timeouts_.receive_ms;
+    if (limit_ms > 0 && now - last_activity_ >= std::chrono::milliseconds(
+                                                    limit_ms)) {
+      timed_out_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool timed_out() const { return timed_out_; }
+  bool body_too_large() const { return body_too_large_; }
+  HttpTransferResponse take_response() { return std::move(response_); }
+
+ private:
+  void mark_activity() { last_activity_ = Clock::now(); }
+
+  // Makes room once for the body the server announced, so that a large
+  // body is not copied again and again as it grows. An announcement beyond
+  // the body limit reserves nothing: such a body fails anyway.
+  void reserve_announced_length() {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 &&
+        static_cast<std::uint64_t>(announced) <= max_body_bytes_) {
+      reserve_for_huge_pages(response_.body, static_cast<size_t>(announced));
+    }
+  }
+
+  bool within_resolve_limit(Clock::time_point now) {
+    if (timeouts_.resolve_ms <= 0) return true;
+    curl_off_t lookup_us = 0;
+    curl_easy_getinfo(easy_, CURLINFO_NAMELOOKUP_TIME_T, &lookup_us);
+    if (lookup_us == 0 &&
+        now - start_ >= std::chrono::milliseconds(timeouts_.resolve_ms)) {
+      timed_out_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  CURL* easy_;
+  HttpTimeouts timeouts_;
+  size_t max_body_bytes_;
+  Clock::time_point start_;
+  Clock::time_point last_activity_;
+  curl_off_t download_seen_ = 0;
+  curl_off_t upload_seen_ = 0;
+  curl_off_t upload_total_ = 0;
+  bool connected_ = false;
+  bool header_section_done_ = false;
+  bool timed_out_ = false;
+  bool body_too_large_ = false;
+  HttpTransferResponse response_;
+};
+
+size_t header_callback(char* data, size_t size, size_t count, void* user) {
+  static_cast<TransferState*>(user)->on_header_line(
+      std::string_view(data, size * count));
+  return size * count;
+}
+
+size_t write_callback(char* data, size_t size, size_t count, void* user) {
+  const size_t bytes = size * count;
+  return static_cast<TransferState*>(user)->on_body(data, bytes) ? bytes : 0;
+}
+
+int progress_callback(void* user, curl_off_t, curl_off_t download_now,
+                      curl_off_t upload_total, curl_off_t upload_now) {
+  return static_cast<TransferState*>(user)->on_progress(
+             download_now, upload_total, upload_now)
+             ? 0
+             : 1;
+}
+
+// The header lists for the server and for a proxy. curl adds "Accept",
+// "Expect" and, with a body, "Content-Type" of its own unless told not to;
+// a name followed by a bare colon tells it not to.
+bool build_header_lists(const HttpTransferRequest& request,
+                        HeaderList& server, HeaderList& proxy) {
+  for (const auto& [name, value] : request.headers) {
+    if (same_header_name(name, "Content-Length") ||
+        same_header_name(name, "Transfer-Encoding")) {
+      continue;
+    }
+    // curl sends "Name;" as a header with an empty value; "Name:" would
+    // remove the header instead.
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    HeaderList& list =
+        same_header_name(name, "Proxy-Authorization") ? proxy : server;
+    if (!append_line(list, line)) return false;
+  }
+  for (const char* name : {"Accept", "Expect", "Content-Type"}) {
+    if (!has_header(request, name) &&
+        !append_line(server, std::string(name) + ":")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void set_method(CURL* easy, const HttpTransferRequest& request) {
+  const std::string& method = request.method;
+  const bool has_body = !request.body.empty();
+  if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    return;
+  }
+  if (method == "GET" && !has_body) {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    return;
+  }
+  // POST and PUT always carry a body, an empty one as Content-Length: 0.
+  if (method != "POST") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  if (has_body || method == "POST" || method == "PUT") {
+    static const char kNoBytes[] = "";
+    const char* data = has_body
+                           ? reinterpret_cast<const char*>(request.body.data())
+                           : kNoBytes;
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
+  }
+}
+
+long connect_limit_ms(const HttpTimeouts& timeouts) {
+  if (timeouts.connect_ms <= 0) return kNoConnectLimitMs;
+  const long resolve = std::max(timeouts.resolve_ms, 0);
+  return std::min(kNoConnectLimitMs, resolve + long{timeouts.connect_ms});
+}
+
+void set_proxy(CURL* easy, const HttpTransferRequest& request) {
+  switch (request.proxy_mode) {
+    case ProxyMode::kEnvironment:
+      break;  // curl reads the environment when no proxy is set
+    case ProxyMode::kDirect:
+      curl_easy_setopt(easy, CURLOPT_PROXY, "");
+      break;
+    case ProxyMode::kNamed:
+      curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
+      curl_easy_setopt(easy, CURLOPT_NOPROXY, request.proxy_bypass.c_str());
+      break;
+  }
+}
+
+void configure(CURL* easy, const HttpTransferRequest& request,
+               TransferState& state, curl_slist* server_headers,
+               curl_slist* proxy_headers) {
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  // HTTP/1.1 keeps header names as the server wrote them.
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION,
+                   request.follow_redirects ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, request.verify_peer ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, request.verify_host ? 2L : 0L);
+  set_proxy(easy, request);
+  set_method(easy, request);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, server_headers);
+  curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxy_headers);
+  curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   connect_limit_ms(request.timeouts));
+  if (request.method != "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(request.max_body_bytes));
+  }
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, header_callback);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_callback);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progress_callback);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+bool is_sendable(const HttpTransferRequest& request) {
+  if (!is_http_token(request.method) || request.url.empty()) return false;
+  if (request.url.find_first_of(std::string_view("\r\n \0", 4)) !=
+      std::string::npos) {
+    return false;
+  }
+  return std::all_of(request.headers.begin(), request.headers.end(),
+                     [](const auto& h) {
+                       return is_http_token(h.first) &&
+                              is_header_value(h.second);
+                     });
+}
+
+HttpTransferOutcome outcome_of(CURLcode code, const TransferState& state,
+                               bool cancelled) {
+  if (code == CURLE_OK) return HttpTransferOutcome::kOk;
+  if (cancelled) return HttpTransferOutcome::kCancelled;
+  if (state.timed_out() || code == CURLE_OPERATION_TIMEDOUT) {
+    return HttpTransferOutcome::kTimedOut;
+  }
+  if (state.body_too_large() || code == CURLE_FILESIZE_EXCEEDED) {
+    return HttpTransferOutcome::kBodyTooLarge;
+  }
+  switch (code) {
+    case CURLE_TOO_MANY_REDIRECTS:
+      return HttpTransferOutcome::kTooManyRedirects;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return HttpTransferOutcome::kBadRequest;
+    default:
+      return HttpTransferOutcome::kFailed;
+  }
+}
+
+}  // namespace
+
+HttpTransferResult perform_http_transfer(const HttpTransferRequest& request) {
+  HttpTransferResult result;
+  if (!is_sendable(request)) {
+    result.outcome = HttpTransferOutcome::kBadRequest;
+    return result;
+  }
+  initialise_curl_once();
+  EasyHandle easy(curl_easy_init());
+  HeaderList server_headers;
+  HeaderList proxy_headers;
+  if (!easy || !build_header_lists(request, server_headers, proxy_headers)) {
+    return result;
+  }
+  TransferState state(easy.get(), request);
+  configure(easy.get(), request, state, server_headers.get(),
+            proxy_headers.get());
+  bool cancelled = false;
+  const CURLcode code = run_on_multi(
+      easy.get(), [&state] { return state.within_limits(Clock::now()); },
+      cancelled);
+  result.outcome = outcome_of(code, state, cancelled);
+  if (result.outcome != HttpTransferOutcome::kOk) return result;
+  result.response = state.take_response();
+  long status = 0;
+  curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  result.response.status = static_cast<int>(status);
+  return result;
+}
+
+}  // namespace zelvora

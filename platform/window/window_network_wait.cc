@@ -1,0 +1,269 @@
+#include "platform/window/window_network_wait.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <functional>
+
+namespace zelvora {
+namespace {
+
+// Events through which the user acts on a window.
+bool is_user_input(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Held events are made anew when they go out. The toolkit's pointer
+// events share their point with the device, and every later pointer event
+// changes it, so a held mouse or wheel event keeps the plain values it
+// arrived with and becomes a new event of those values when it goes out.
+// The flags of the event base (spontaneous above all, so that a click
+// gives focus as a click does) are copied from the event as it arrived.
+class ReplayedMouseEvent : public QMouseEvent {
+ public:
+  ReplayedMouseEvent(QEvent::Type type, QPointF position, QPointF scene,
+                     QPointF global, Qt::MouseButton button,
+                     Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                     Qt::MouseEventSource source,
+                     const QPointingDevice* device, quint64 timestamp,
+                     const QEvent& flags)
+      : QMouseEvent(type, position, scene, global, button, buttons, modifiers,
+                    source, device) {
+    setTimestamp(timestamp);
+    QEvent::operator=(flags);
+  }
+};
+
+class ReplayedWheelEvent : public QWheelEvent {
+ public:
+  ReplayedWheelEvent(QPointF position, QPointF global, QPoint pixel_delta,
+                     QPoint angle_delta, Qt::MouseButtons buttons,
+                     Qt::KeyboardModifiers modifiers, Qt::ScrollPhase phase,
+                     bool inverted, Qt::MouseEventSource source,
+                     const QPointingDevice* device, quint64 timestamp,
+                     const QEvent& flags)
+      : QWheelEvent(position, global, pixel_delta, angle_delta, buttons,
+                    modifiers, phase, inverted, source, device) {
+    setTimestamp(timestamp);
+    QEvent::operator=(flags);
+  }
+};
+
+// What makes `event` again when it goes out.
+std::function<std::unique_ptr<QEvent>()> remaker(const QEvent& event) {
+  const std::shared_ptr<const QEvent> kept(event.clone());
+  if (const auto* m = dynamic_cast<const QMouseEvent*>(&event)) {
+    return [kept, type = m->type(), position = m->position(),
+            scene = m->scenePosition(), global = m->globalPosition(),
+            button = m->button(), buttons = m->buttons(),
+            modifiers = m->modifiers(), source = m->source(),
+            device = m->pointingDevice(), timestamp = m->timestamp()] {
+      return std::make_unique<ReplayedMouseEvent>(
+          type, position, scene, global, button, buttons, modifiers, source,
+          device, timestamp, *kept);
+    };
+  }
+  if (const auto* w = dynamic_cast<const QWheelEvent*>(&event)) {
+    return [kept, position = w->position(), global = w->globalPosition(),
+            pixel = w->pixelDelta(), angle = w->angleDelta(),
+            buttons = w->buttons(), modifiers = w->modifiers(),
+            phase = w->phase(), inverted = w->inverted(), source = w->source(),
+            device = w->pointingDevice(), timestamp = w->timestamp()] {
+      return std::make_unique<ReplayedWheelEvent>(
+          position, global, pixel, angle, buttons, modifiers, phase, inverted,
+          source, device, timestamp, *kept);
+    };
+  }
+  return [kept] { return std::unique_ptr<QEvent>(kept->clone()); };
+}
+
+// A press that the toolkit follows with a double-click event; the window
+// passes such a press over, and so is it when held.
+bool is_press_of_double_click(const QEvent& event) {
+  const auto* mouse = dynamic_cast<const QMouseEvent*>(&event);
+  return mouse != nullptr && mouse->type() == QEvent::MouseButtonPress &&
+         mouse->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+}
+
+// Adds `socket` to `ready`, or merges it into its entry there.
+void add_ready(std::vector<SocketWatch>& ready, SocketWatch socket) {
+  const auto same = std::find_if(
+      ready.begin(), ready.end(),
+      [&](const SocketWatch& s) { return s.socket == socket.socket; });
+  if (same == ready.end()) {
+    ready.push_back(socket);
+  } else {
+    same->read = same->read || socket.read;
+    same->write = same->write || socket.write;
+  }
+}
+
+}  // namespace
+
+WindowNetworkWaiter::WindowNetworkWaiter() {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+WindowNetworkWaiter::~WindowNetworkWaiter() {
+  if (busy_cursor_) QGuiApplication::restoreOverrideCursor();
+}
+
+bool WindowNetworkWaiter::on_window_thread() const {
+  const QCoreApplication* application = QCoreApplication::instance();
+  return application != nullptr &&
+         QThread::currentThread() == application->thread() &&
+         QThread::currentThread() == thread();
+}
+
+void WindowNetworkWaiter::transfer_started() {
+  if (!on_window_thread()) return;
+  ++transfers_;
+  if (!busy_cursor_) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    busy_cursor_ = true;
+  }
+}
+
+void WindowNetworkWaiter::transfer_ended() {
+  if (!on_window_thread()) return;
+  --transfers_;
+  if (transfers_ == 0 && !after_command_posted_) {
+    // Queued: it runs once the command has returned to the event loop,
+    // not inside it (no event is handled until then).
+    after_command_posted_ = true;
+    QMetaObject::invokeMethod(this, [this] { after_command(); },
+                              Qt::QueuedConnection);
+  }
+}
+
+WaitOutcome WindowNetworkWaiter::wait(std::span<const SocketWatch> watches,
+                                      int timeout_ms,
+                                      std::vector<SocketWatch>& ready) {
+  if (!on_window_thread() || transfers_ == 0) {
+    return poll_sockets(watches, timeout_ms, ready);
+  }
+  if (close_requested_) return WaitOutcome::kCancelled;
+  QEventLoop loop;
+  bool woken = false;
+  std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+  auto watch = [&](int socket, QSocketNotifier::Type type) {
+    auto notifier = std::make_unique<QSocketNotifier>(socket, type);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop,
+                     [&, socket, type] {
+                       add_ready(ready, SocketWatch{
+                                            socket,
+                                            type == QSocketNotifier::Read,
+                                            type == QSocketNotifier::Write});
+                       woken = true;
+                       loop.quit();
+                     });
+    notifiers.push_back(std::move(notifier));
+  };
+  for (const SocketWatch& socket : watches) {
+    if (socket.read) watch(socket.socket, QSocketNotifier::Read);
+    if (socket.write) watch(socket.socket, QSocketNotifier::Write);
+  }
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    woken = true;
+    loop.quit();
+  });
+  if (timeout_ms >= 0) timer.start(timeout_ms);
+
+  QEventLoop* const outer = waiting_loop_;
+  waiting_loop_ = &loop;
+  loop.exec();
+  waiting_loop_ = outer;
+  // A loop that ended without news was ended by the application quitting;
+  // nothing more is waited for then.
+  if (close_requested_ || !woken) return WaitOutcome::kCancelled;
+  return ready.empty() ? WaitOutcome::kTimedOut : WaitOutcome::kReady;
+}
+
+bool WindowNetworkWaiter::eventFilter(QObject* receiver, QEvent* event) {
+  if (event == delivering_ || !receiver->isWindowType() ||
+      !event->spontaneous() || !is_user_input(event->type())) {
+    return false;
+  }
+  // Between transfers, input is held only while earlier input waits to go
+  // out; input for something that held input opened in a loop of its own
+  // (a menu, say) goes to it at once, since it could not wait for that.
+  if (transfers_ == 0 && (held_.empty() || delivering_ != nullptr)) {
+    return false;
+  }
+  if (!is_press_of_double_click(*event)) {
+    held_.push_back(HeldEvent{receiver, remaker(*event)});
+  }
+  if (event->type() == QEvent::Close) {
+    close_requested_ = true;
+    event->ignore();  // not closed yet; the held copy still asks to close
+    if (waiting_loop_ != nullptr) waiting_loop_->quit();
+  }
+  return true;
+}
+
+void WindowNetworkWaiter::after_command() {
+  after_command_posted_ = false;
+  if (transfers_ > 0) return;  // a later transfer posts it again
+  if (busy_cursor_) {
+    busy_cursor_ = false;
+    QGuiApplication::restoreOverrideCursor();
+  }
+  // Held input goes out as it came, one event after the other; a command
+  // that one of them starts runs to its end before the next goes out.
+  while (transfers_ == 0 && !held_.empty()) {
+    HeldEvent next = std::move(held_.front());
+    held_.pop_front();
+    // A window that was closed or hidden meanwhile gets no input, as the
+    // window system would give it none: a click held behind a close
+    // request must not start a command in a window that is gone.
+    const auto* window = qobject_cast<const QWindow*>(next.receiver.data());
+    if (window == nullptr || !window->isVisible()) continue;
+    const std::unique_ptr<QEvent> event = next.remake();
+    QEvent* const outer = delivering_;
+    delivering_ = event.get();
+    // notify keeps the event spontaneous, as it was when it arrived.
+    QCoreApplication::instance()->notify(next.receiver, event.get());
+    delivering_ = outer;
+    if (event->type() == QEvent::Close) close_requested_ = false;
+  }
+}
+
+}  // namespace zelvora
