@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "app/playlist_pattern.h"
 #include "values/value_types.h"
 
 namespace zelvora {
@@ -15,11 +16,6 @@ namespace zelvora {
 // path segment follow it.
 inline constexpr std::string_view PLAYLIST_ADDRESS_PREFIX =
     "http://www.zelvora.com/ajax/playlist/2/";
-
-// Picks one track entry out of the playlist mark-up: group 1 is the entry's
-// value attribute (the text that is listed), group 2 its title cell.
-inline constexpr std::string_view PLAYLIST_PATTERN =
-    R"pattern(value="(.*?)"\s+name[\s\S]*?column3 nowrap">\s+(.*?)\s+</div>)pattern";
 
 // Click handler of 按钮1: empties 编辑框2, then runs parse_playlist with the
 // text of 编辑框1 and the last path segment "1". 编辑框3 is not read.

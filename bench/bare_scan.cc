@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/playlist_pattern.h"
 #include "bench/read_file.h"
 #include "platform/codepage/codepage.h"
 
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr char kPattern[] =
-    "value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>";
 // Caseless and multi-line, as the tool runs the pattern, with ASCII case
 // folding at either width: the tool's engine needs no more for its letters.
 constexpr std::uint32_t kOptions = PCRE2_CASELESS | PCRE2_MULTILINE;
@@ -70,8 +69,8 @@ struct Utf16 {
 template <typename Width>
 int scan(std::basic_string_view<typename Width::Unit> page) {
   using Unit = typename Width::Unit;
-  const std::basic_string<Unit> pattern(kPattern,
-                                        kPattern + sizeof kPattern - 1);
+  const std::basic_string<Unit> pattern(zelvora::PLAYLIST_PATTERN.begin(),
+                                        zelvora::PLAYLIST_PATTERN.end());
   int error = 0;
   PCRE2_SIZE offset = 0;
   auto* code = Width::compile(Width::units(pattern.data()), pattern.size(),

@@ -8,15 +8,13 @@
 #include <iostream>
 #include <string>
 
+#include "app/playlist_pattern.h"
 #include "bench/read_file.h"
 #include "platform/codepage/codepage.h"
 #include "platform/expression/engine.h"
 #include "values/bytes.h"
 
 namespace {
-
-constexpr char16_t kPattern[] =
-    u"value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>";
 
 void print(const char* key, double value, const char* unit) {
   std::cout << key << ' ' << value << ' ' << unit << '\n';
@@ -41,7 +39,7 @@ int main(int argc, char** argv) {
   options.ignore_case = true;
   options.multiline = true;
   options.global = true;
-  const auto expression = zelvora::Expression::compile(kPattern, options);
+  const auto expression = zelvora::Expression::compile(zelvora::playlist_pattern_utf16(), options);
   if (!expression) {
     std::cerr << "bench_engine_report: the pattern does not compile\n";
     return 1;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/parse_command.h"
+#include "app/playlist_pattern.h"
 #include "bench/read_file.h"
 #include "platform/expression/object.h"
 #include "platform/automation/object_services.h"

@@ -7,10 +7,21 @@ match in GBK with CR LF after each.
 
     python_extract.py PAGE
 """
+import os
 import re
 import sys
 
-PATTERN = r'value="(.*?)"\s+name[\s\S]*?column3 nowrap">\s+(.*?)\s+</div>'
+PATTERN_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                              '..', 'app', 'playlist_pattern.h')
+
+
+def playlist_pattern():
+    """The pattern as the tool defines it, read out of its one definition."""
+    with open(PATTERN_HEADER, encoding='ascii') as header:
+        found = re.search(r'R"pattern\((.*?)\)pattern"', header.read())
+    if found is None:
+        sys.exit('python_extract.py: no pattern in ' + PATTERN_HEADER)
+    return found.group(1)
 
 
 def main():
@@ -18,7 +29,7 @@ def main():
         body = page_file.read()
     body = body.split(b'\0', 1)[0]
     page = body.decode('gbk', errors='replace')
-    expression = re.compile(PATTERN, re.IGNORECASE | re.MULTILINE)
+    expression = re.compile(playlist_pattern(), re.IGNORECASE | re.MULTILINE)
     out = bytearray()
     for match in expression.finditer(page):
         out += match.group(1).encode('gbk', errors='replace') + b'\r\n'

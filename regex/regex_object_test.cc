@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/playlist_pattern.h"
 #include "platform/automation/automation_testing.h"
 #include "platform/expression/object.h"
 #include "platform/automation/object_services.h"
@@ -13,8 +14,7 @@
 namespace zelvora {
 namespace {
 
-const Text kPlaylistPattern =
-    "value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>";
+const Text kPlaylistPattern{PLAYLIST_PATTERN};
 const Text kZhong = "\xD6\xD0";  // 中
 const Text kWen = "\xCE\xC4";    // 文
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/playlist_pattern.h"
 #include "platform/expression/engine.h"
 
 namespace zelvora {
 
-inline const std::u16string kPlaylistPattern =
-    u"value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>";
+inline const std::u16string kPlaylistPattern = playlist_pattern_utf16();
 
 inline std::u16string ascii(const std::string& s) {
   return std::u16string(s.begin(), s.end());

@@ -95,8 +95,7 @@ TEST(ExpressionTranslate, UnevenAlternationTurnsStartOptimisationOff) {
       {u"(?:[ab]c|\\d.|(?:x|y){2})*z", false},
       {u"(?:a(?=b)|b)c*b", false},
       {u"abc*b|ac*b", false},
-      {u"value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>",
-       false},
+      {kPlaylistPattern, false},
   };
   for (const auto& [pattern, expected] : cases) {
     std::optional<TranslatedPattern> t =
@@ -113,8 +112,7 @@ TEST(ExpressionTranslate, UnevenAlternationTurnsStartOptimisationOff) {
 // leaves such a unit to PCRE2's folding. The parse pattern does not.
 TEST(ExpressionTranslate, OnlyPatternsFoldingBeyondAsciiAskForUnicodeCase) {
   const std::vector<std::pair<std::u16string, bool>> cases = {
-      {u"value=\"(.*?)\"\\s+name[\\s\\S]*?column3 nowrap\">\\s+(.*?)\\s+</div>",
-       false},
+      {kPlaylistPattern, false},
       {u"[a-z]+\\w.", false},
       {u"[^a-z]", false},  // holds k, s and their partners whole
       {u"k|s", false},   // their partners above ASCII are written out

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/parse_command.h"
+#include "app/playlist_pattern.h"
 #include "platform/codepage/codepage.h"
 #include "platform/expression/engine.h"
 #include "platform/expression/object.h"
