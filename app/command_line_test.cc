@@ -1,5 +1,5 @@
 // The listing's line form and the verdicts on how a request ended; the
-// program run as a whole is tested in tests/command_line_test.cc.
+// program run as a whole is tested in tests/command_line_program_test.cc.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>

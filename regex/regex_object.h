@@ -15,6 +15,10 @@
 
 namespace zelvora {
 
+// A RegexObject belongs to the thread that constructs it: the constructor
+// adds one to that thread's object-service count and destroy gives it back,
+// so construct, use and destroy it on one thread. Objects on different
+// threads are independent.
 class RegexObject {
  public:
   // Initialises the object services for the calling thread (CoInitialize).

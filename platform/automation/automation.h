@@ -116,6 +116,11 @@ bool same_member_name(std::string_view a, std::string_view b);
 // A member name as one call site passes it, keeping the identifier it had
 // in the class of the object last called through it: calls through objects
 // of that class skip the name lookup. Safe to share between threads.
+//
+// It keeps a view of the name, not a copy: the characters it is built from
+// must outlive it. A string literal, or a string owned by the object that
+// holds the MemberName, does; a temporary std::string does not, so build one
+// from a temporary only for the call it is passed to.
 class MemberName {
  public:
   MemberName(std::string_view name) : name_(name) {}
