@@ -33,8 +33,11 @@ function(zelvora_add_test name)
   else()
     set(gtest GTest::gtest_main)
   endif()
-  target_link_libraries(${name} PRIVATE zelvora_source_root ${arg_LIBS}
-                        ${gtest})
+  # A test sits beside its unit and may include its own folder besides what
+  # it links.
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  zelvora_folder_headers(${name} ${folder})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} ${gtest})
   if(arg_NEEDS_DISPLAY)
     set(labels display)
   else()

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/automation/automation_testing.h"
 #include "platform/automation/object_services.h"
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 
 namespace zelvora {
 namespace {
