@@ -1,89 +1,31 @@
-// GBK <-> UTF-16 over glibc iconv.
-//
-// The charset is glibc's "GBK" (its "CP936" is only an alias of the same
-// converter). It maps the single byte 0x80 to U+20AC and back, as code page
-// 936 does, so a euro sign survives a round trip.
+// GBK to UTF-16 (gbk_to_utf16).
 //
 // Decoding asks iconv about each pair of bytes (and each lone byte) only
 // the first time the process needs it, keeps the answers in a table and
-// decodes from the table; blocks of ASCII are widened directly. Encoding
-// hands iconv the runs of non-ASCII characters.
-// Each thread keeps one descriptor per direction, opened on first use and
-// closed when the thread ends.
-#include "platform/codepage/codepage.h"
-
-#include <iconv.h>
+// decodes from the table; blocks of ASCII are widened directly.
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include <algorithm>
-#include <atomic>
-#include <bit>
-#include <cerrno>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
 #include "base/huge_pages.h"
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/converter.h"
 #include "values/gbk_width.h"
 
 namespace zelvora {
 namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
-constexpr const char* kGbk = "GBK";
-constexpr const char* kUtf16 =
-    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-
-// One iconv descriptor, owned; invalid when the charset is missing.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (valid()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts as much of [*in, *in + *in_left) into [*out, ...) as it can.
-  // Returns 0 when all input was consumed, else the errno iconv gave. Both
-  // charsets are stateless, so only a call that stopped in front of an
-  // incomplete sequence leaves a state to clear for the next.
-  int convert(char** in, size_t* in_left, char** out, size_t* out_left) {
-    if (iconv(cd_, in, in_left, out, out_left) != static_cast<size_t>(-1)) {
-      return 0;
-    }
-    const int error = errno;
-    if (error == EINVAL) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    return error;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-Converter& decoder() {
-  thread_local Converter converter(kUtf16, kGbk);
-  return converter;
-}
-
-Converter& encoder() {
-  thread_local Converter converter(kGbk, kUtf16);
-  return converter;
-}
 
 // A byte that is a character of its own rather than the start of two.
 bool is_ascii(unsigned char byte) { return !is_gbk_lead_byte(byte); }
-
-// Output room for one call of iconv when encoding. When iconv meets a
-// sequence it rejects, it may convert the output of that call again to find
-// where it stopped; bounding each call's room keeps a run with many bad
-// characters linear in its length.
-constexpr size_t kChunkBytes = 4096;
 
 // iconv's own answers for decoding, kept for the whole process: one call of
 // iconv costs about as much as decoding a few dozen bytes from the table,
@@ -121,7 +63,7 @@ std::atomic<std::uint16_t> single_units[0x80];
 // The one UTF-16 unit iconv decodes all `size` bytes at `bytes` to; 0 when
 // it rejects them, needs more, or reads them as anything but one character.
 char16_t ask_iconv(const char* bytes, size_t size) {
-  Converter& converter = decoder();
+  Converter& converter = gbk_decoder();
   if (!converter.valid()) return 0;
   char16_t unit = 0;
   char* in = const_cast<char*>(bytes);
@@ -147,7 +89,7 @@ void ask_iconv_row(unsigned char lead, char16_t (&units)[0x100]) {
     bytes[2 * t] = static_cast<char>(lead);
     bytes[2 * t + 1] = static_cast<char>(t);
   }
-  Converter& converter = decoder();
+  Converter& converter = gbk_decoder();
   if (!converter.valid()) {
     std::fill(std::begin(units), std::end(units), 0);
     return;
@@ -390,73 +332,6 @@ unsigned decode_blocks(const unsigned char* in, size_t& pos, size_t end,
 // result, so the result is written once and never zero-filled first.
 constexpr size_t kDecodeUnits = 8192;
 
-// End of the run of non-ASCII units that begins at `begin`, stopping also
-// in front of a U+0000.
-size_t end_of_utf16_run(std::u16string_view utf16, size_t begin) {
-  size_t k = begin;
-  while (k < utf16.size() && utf16[k] >= 0x80) ++k;
-  return k;
-}
-
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// Number of units of the character at `pos`: two for a surrogate pair.
-size_t character_units(std::u16string_view run, size_t pos) {
-  if (is_high_surrogate(run[pos]) && pos + 1 < run.size() &&
-      is_low_surrogate(run[pos + 1])) {
-    return 2;
-  }
-  return 1;
-}
-
-// Appends the encoding of a slice of non-ASCII UTF-16 units. A character
-// GBK lacks, or a lone surrogate, becomes "?".
-void encode_slice(std::u16string_view slice, std::string& out) {
-  Converter& converter = encoder();
-  char chunk[kChunkBytes];
-  size_t pos = 0;
-  while (pos < slice.size()) {
-    if (!converter.valid()) {
-      out.push_back('?');
-      pos += character_units(slice, pos);
-      continue;
-    }
-    size_t in_left = (slice.size() - pos) * sizeof(char16_t);
-    char* in =
-        reinterpret_cast<char*>(const_cast<char16_t*>(slice.data() + pos));
-    char* out_ptr = chunk;
-    size_t out_left = sizeof chunk;
-    const int error = converter.convert(&in, &in_left, &out_ptr, &out_left);
-    out.append(chunk, sizeof chunk - out_left);
-    pos = slice.size() - in_left / sizeof(char16_t);
-    if (error == 0) break;
-    if (error == E2BIG) continue;  // the chunk is full: go on converting
-    // EILSEQ for an unmappable character or a lone surrogate, EINVAL for a
-    // high surrogate at the end.
-    out.push_back('?');
-    pos += character_units(slice, pos);
-  }
-}
-
-// Units handed to one encoding slice. When iconv meets a character GBK
-// lacks, it converts up to several thousand units of its input again to
-// find where it stopped, so each "?" costs time in proportion to the input
-// of that call; short slices keep a text full of such characters fast.
-constexpr size_t kSliceUnits = 256;
-
-// Appends the encoding of a run of non-ASCII UTF-16 units, slice by slice.
-// A slice never ends between the two units of a surrogate pair.
-void encode_run(std::u16string_view run, std::string& out) {
-  size_t begin = 0;
-  while (begin < run.size()) {
-    size_t end = std::min(run.size(), begin + kSliceUnits);
-    if (end < run.size() && is_high_surrogate(run[end - 1])) ++end;
-    encode_slice(run.substr(begin, end - begin), out);
-    begin = end;
-  }
-}
-
 }  // namespace
 
 std::u16string gbk_to_utf16(std::string_view gbk) {
@@ -481,53 +356,6 @@ std::u16string gbk_to_utf16(std::string_view gbk) {
   if (starts != 0) {
     // The last byte, alone: a lead byte there is cut off.
     out.push_back(is_ascii(in[last]) ? in[last] : single_unit(in[last]));
-  }
-  return out;
-}
-
-namespace {
-
-// Units at the start of `utf16` that narrow to themselves: ASCII other than
-// U+0000. Whole blocks are tested without a branch per unit, so the compiler
-// can test each block at once; values are mostly short and all ASCII.
-size_t narrowable_prefix(std::u16string_view utf16) {
-  constexpr size_t kBlockUnits = 16;
-  // U+0001..U+007F are exactly the units with unit - 1 below 0x7F.
-  auto narrowable = [](char16_t unit) {
-    return static_cast<char16_t>(unit - 1) < 0x7F;
-  };
-  size_t pos = 0;
-  for (; pos + kBlockUnits <= utf16.size(); pos += kBlockUnits) {
-    bool all = true;
-    for (size_t k = 0; k < kBlockUnits; ++k) all &= narrowable(utf16[pos + k]);
-    if (!all) break;
-  }
-  while (pos < utf16.size() && narrowable(utf16[pos])) ++pos;
-  return pos;
-}
-
-// Appends `units`, all of them narrowable, to `out` a byte each.
-void append_narrowed(std::u16string_view units, std::string& out) {
-  const size_t old_size = out.size();
-  out.resize(old_size + units.size());
-  std::transform(units.begin(), units.end(), out.begin() + old_size,
-                 [](char16_t unit) { return static_cast<char>(unit); });
-}
-
-}  // namespace
-
-std::string utf16_to_gbk(std::u16string_view utf16) {
-  std::string out;
-  size_t pos = narrowable_prefix(utf16);  // often the whole text
-  if (pos < utf16.size() && utf16[pos] != 0) out.reserve(utf16.size());
-  append_narrowed(utf16.substr(0, pos), out);
-  while (pos < utf16.size() && utf16[pos] != 0) {
-    const size_t end = end_of_utf16_run(utf16, pos);
-    encode_run(utf16.substr(pos, end - pos), out);
-    pos = end;
-    const size_t ascii = narrowable_prefix(utf16.substr(pos));
-    append_narrowed(utf16.substr(pos, ascii), out);
-    pos += ascii;
   }
   return out;
 }
