@@ -11,13 +11,18 @@
 # "display", and the others are built by the target unit_tests, which
 # `scripts/test --quick` builds and runs without an X server. In a sanitizer
 # build the tests, and the programs they start, run with the LeakSanitizer
-# suppressions of tests/lsan.supp.
+# suppressions of tests/lsan.supp. Without ZELVORA_DEVELOPER_TOOLS it
+# declares nothing.
 
-include(GoogleTest)
-
-add_custom_target(unit_tests)
+if(ZELVORA_DEVELOPER_TOOLS)
+  include(GoogleTest)
+  add_custom_target(unit_tests)
+endif()
 
 function(zelvora_add_test name)
+  if(NOT ZELVORA_DEVELOPER_TOOLS)
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;NEEDS_DISPLAY" ""
                         "SOURCES;LIBS")
   if(NOT arg_SOURCES)

@@ -3,18 +3,27 @@
 
 ZELVORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-ZELVORA_PACKAGES=(
+# What building and running the program needs (scripts/run).
+ZELVORA_RUN_PACKAGES=(
   # build
-  cmake g++ make pkg-config git
+  cmake g++ make pkg-config
   # libraries
-  qt6-base-dev libgl-dev libcurl4-openssl-dev libpcre2-dev libre2-dev
+  qt6-base-dev libgl-dev libxcb1-dev libcurl4-openssl-dev libpcre2-dev
+  libre2-dev
+  # Chinese texts of the window render as text, not boxes
+  fonts-noto-cjk
+)
+
+# Everything: the program, its tests, benchmarks and package (the other
+# scripts).
+ZELVORA_PACKAGES=(
+  "${ZELVORA_RUN_PACKAGES[@]}"
+  git
   # tests: GoogleTest, test servers, a real X server with a window manager
   libgtest-dev libgmock-dev libcpp-httplib-dev openssl
   xvfb xauth openbox xdotool xclip x11-utils
   # whole-program tests: screen pixels and the pointer's cursor (XFixes)
   libx11-dev libxfixes-dev
-  # Chinese texts of the window render as text, not boxes
-  fonts-noto-cjk
   # sanitizer build and fuzzing
   clang libclang-rt-14-dev
   # benchmarks and their comparisons
@@ -41,12 +50,15 @@ install_missing() {
 }
 
 # build_tree DIR BUILD_TYPE [TARGET...]: configures and builds into DIR: the
-# given targets, or everything.
+# given targets, or everything. With ZELVORA_DEVELOPER_TOOLS=OFF in the
+# environment the tests, benchmarks and package are left out of the build
+# (scripts/run); otherwise they are in it.
 build_tree() {
   local dir=$1 type=$2
   shift 2
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
-  cmake -S "$ZELVORA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  cmake -S "$ZELVORA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" \
+    -DZELVORA_DEVELOPER_TOOLS="${ZELVORA_DEVELOPER_TOOLS:-ON}" >/dev/null
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }
