@@ -1,5 +1,6 @@
 #include "app/window_icon.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QSize>

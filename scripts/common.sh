@@ -15,6 +15,8 @@ ZELVORA_PACKAGES=(
   libx11-dev libxfixes-dev
   # Chinese texts of the window render as text, not boxes
   fonts-noto-cjk
+  # the toolkit's own texts (context menus) in the user's language
+  qt6-translations-l10n
   # sanitizer build and fuzzing
   clang libclang-rt-14-dev
   # benchmarks and their comparisons
