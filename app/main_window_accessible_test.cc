@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <iterator>
 
 #include "app/main_window.h"
@@ -68,6 +70,32 @@ TEST_F(MainWindowAccessibleTest, WindowAndControlsHaveRolesNamesAndDescriptions)
   }
   // Each description tells its control apart from the others.
   EXPECT_EQ(descriptions.size(), window->childCount());
+}
+
+// Without a mouse: Tab walks the controls in the order a screen reader reads
+// them, Shift+Tab leaves 编辑框2 (where Tab is typed as text), and Space on
+// 按钮1 clicks it.
+class MainWindowKeyboardTest : public WindowTest {
+ protected:
+  std::function<void()> click_handler() const override {
+    return [this] { ++clicks_; };
+  }
+  mutable int clicks_ = 0;
+};
+
+TEST_F(MainWindowKeyboardTest, TabReachesEveryControlAndSpaceClicks) {
+  if (IsSkipped()) return;
+  const Control kOrder[] = {Control::kEdit1, Control::kEdit3,
+                            Control::kButton1, Control::kEdit2};
+  window_->control(kOrder[0])->setFocus();
+  for (std::size_t i = 1; i < std::size(kOrder); ++i) {
+    QTest::keyClick(window_->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window_->focusWidget(), window_->control(kOrder[i])) << i;
+  }
+  QTest::keyClick(window_->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(window_->focusWidget(), window_->control(Control::kButton1));
+  QTest::keyClick(window_->focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(clicks_, 1);
 }
 
 }  // namespace
