@@ -14,8 +14,12 @@ get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}" ABSOLUTE)
 set(copies
   "share/applications/zelvora.desktop=zelvora.desktop"
   "share/metainfo/com.zelvora.zelvora.metainfo.xml=com.zelvora.zelvora.metainfo.xml"
-  "share/icons/hicolor/64x64/apps/zelvora.png=zelvora.png"
   "share/icons/hicolor/scalable/apps/zelvora.svg=zelvora.svg")
+# The icon theme's sizes, each image in the folder of its size.
+foreach(size 16 22 24 32 48 64 128 256)
+  list(APPEND copies
+       "share/icons/hicolor/${size}x${size}/apps/zelvora.png=icons/zelvora-${size}.png")
+endforeach()
 foreach(copy IN LISTS copies)
   string(REPLACE "=" ";" pair "${copy}")
   list(GET pair 0 installed)
@@ -42,12 +46,13 @@ if(NOT status EQUAL 1 OR NOT said MATCHES "^zelvora: ")
   message(FATAL_ERROR "installed zelvora does not run: ${status} ${said}")
 endif()
 
-# The launcher is named as the window's title, lists the tool among
-# network programs and utilities, starts the installed program by name and
+# The launcher is named as the window's title, in Chinese too, lists the
+# tool among network programs, starts the installed program by name and
 # finds its icon by the name the icon files carry.
 file(READ "${PREFIX}/share/applications/zelvora.desktop" entry)
 foreach(line "[Desktop Entry]" "Type=Application" "Name=Zelvora- 有声音频解析"
-             "Exec=zelvora" "Icon=zelvora" "Categories=Network;Utility;")
+             "Name[zh_CN]=Zelvora- 有声音频解析"
+             "Exec=zelvora" "Icon=zelvora" "Categories=Network;")
   string(FIND "\n${entry}" "\n${line}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "zelvora.desktop lacks the line ${line}")

@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -13,6 +15,7 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include "app/accessible_texts.h"
 #include "app/hidden_selection.h"
 #include "app/long_run_layout.h"
 #include "app/long_text_font.h"
@@ -82,6 +85,22 @@ QPlainTextEdit* make_output_box(QWidget* parent) {
   return box;
 }
 
+// Names `widget` and says what it is for, to assistive technology only.
+void describe(QWidget* widget, const AccessibleTexts& texts) {
+  widget->setAccessibleName(QString::fromUtf8(texts.name));
+  widget->setAccessibleDescription(QString::fromUtf8(texts.description));
+}
+
+// The main window as assistive technology sees it: a window (a frame), where
+// the toolkit would report a plain top-level widget as a client area, which
+// a screen reader announces as a "filler" with nothing to say.
+QAccessibleInterface* accessible_main_window(const QString& /*class_name*/,
+                                             QObject* object) {
+  auto* window = dynamic_cast<MainWindow*>(object);
+  if (window == nullptr) return nullptr;
+  return new QAccessibleWidget(window, QAccessible::Window);
+}
+
 // Top-left corner of a window of the outer size centred on the primary
 // screen, each coordinate halved with rounding toward zero.
 QPoint centred_position() {
@@ -98,7 +117,16 @@ MainWindow::MainWindow(std::function<void()> on_button1_clicked)
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint) {
+  static const bool factory_installed = [] {
+    QAccessible::installFactory(accessible_main_window);
+    return true;
+  }();
+  static_cast<void>(factory_installed);
   setWindowTitle(QString::fromUtf8(kWindowTitle));
+  describe(this, kWindowAccessibleTexts);
+  // The controls stand where their rectangles say, and 编辑框2's text is
+  // left-aligned, whatever the direction of the user's language.
+  setLayoutDirection(Qt::LeftToRight);
   setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window,
@@ -145,6 +173,9 @@ void MainWindow::build_controls(std::function<void()> on_button1_clicked) {
             [handler = std::move(on_button1_clicked)] { handler(); });
   }
   edit2_ = make_output_box(this);
+  for (const ControlAccessibleTexts& row : kControlAccessibleTexts) {
+    describe(control(row.control), row.texts);
+  }
   setTabOrder(edit1_, edit3_);
   setTabOrder(edit3_, button1_);
   setTabOrder(button1_, edit2_);

@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/parse_command.h"
+#include "app/qt_translations.h"
+#include "app/window_icon.h"
 #include "platform/window/display.h"
 #include "platform/expression/object.h"
 #include "platform/http/request.h"
@@ -29,8 +33,12 @@ int run_zelvora(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
-  // The icon built into the program (app/zelvora.png), for the window too.
-  application.setWindowIcon(QIcon(QStringLiteral(":/zelvora.png")));
+  // The icon built into the program, in every size, for the window too.
+  application.setWindowIcon(window_icon());
+  // The toolkit's own texts (the edit boxes' context menus) in the user's
+  // language, where the system has them.
+  const std::unique_ptr<QTranslator> translator = qt_translator(QLocale());
+  if (translator) application.installTranslator(translator.get());
   OleInitialize();
   // The automation classes that the parse command creates by name.
   register_http_request_class();

@@ -1,7 +1,8 @@
 # Builds the Debian package of the build in BUILD_DIR into WORK_DIR and
 # checks it: its name, the files it installs, that its Depends come from the
-# shared libraries, that lintian reports no error, and that the program
-# unpacked with dpkg-deb -x prints its version without a display.
+# shared libraries, what it recommends, that lintian reports no error, that
+# each icon image has its folder's size, and that the program unpacked with
+# dpkg-deb -x prints its version without a display.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -P package_test.cmake
 
 # Runs the command in ARGN; fails the test unless it ends with status 0.
@@ -41,11 +42,16 @@ set(expected
   "-rw-r--r-- usr/share/applications/zelvora.desktop"
   "-rw-r--r-- usr/share/doc/zelvora/changelog.gz"
   "-rw-r--r-- usr/share/doc/zelvora/copyright"
-  "-rw-r--r-- usr/share/icons/hicolor/64x64/apps/zelvora.png"
   "-rw-r--r-- usr/share/icons/hicolor/scalable/apps/zelvora.svg"
   "-rw-r--r-- usr/share/man/man1/zelvora.1.gz"
   "-rw-r--r-- usr/share/metainfo/com.zelvora.zelvora.metainfo.xml"
   "-rwxr-xr-x usr/bin/zelvora")
+# The icon in every size the icon theme looks for.
+set(icon_sizes 16 22 24 32 48 64 128 256)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND expected
+       "-rw-r--r-- usr/share/icons/hicolor/${size}x${size}/apps/zelvora.png")
+endforeach()
 list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "files in the package:\n${files}\nexpected:\n${expected}")
@@ -64,6 +70,13 @@ if(depends MATCHES "-dev( |,|$)")
   message(FATAL_ERROR "Depends names a development package: ${depends}")
 endif()
 
+# The toolkit's translations, for its texts in the user's language, are
+# recommended: the program runs without them, in English.
+run(recommends dpkg-deb --field "${package}" Recommends)
+if(NOT recommends MATCHES "(^|, )qt6-translations-l10n")
+  message(FATAL_ERROR "Recommends lacks qt6-translations-l10n: ${recommends}")
+endif()
+
 # lintian: warnings and notes may stand, errors may not.
 execute_process(COMMAND lintian --no-tag-display-limit "${package}"
                 OUTPUT_VARIABLE tags ERROR_VARIABLE lintian_errors)
@@ -78,6 +91,15 @@ endif()
 # --version.
 set(unpacked "${WORK_DIR}/unpacked")
 run(ignored dpkg-deb -x "${package}" "${unpacked}")
+# Each image of the icon is as large as the folder it lies in says.
+foreach(size IN LISTS icon_sizes)
+  set(image "${unpacked}/usr/share/icons/hicolor/${size}x${size}/apps/zelvora.png")
+  run(kind file --brief "${image}")
+  if(NOT kind MATCHES "^PNG image data, ${size} x ${size},")
+    message(FATAL_ERROR "${size}x${size}/apps/zelvora.png is: ${kind}")
+  endif()
+endforeach()
+
 run(version env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
             "${unpacked}/usr/bin/zelvora" --version)
 if(NOT version STREQUAL "zelvora ${VERSION}\n")

@@ -12,6 +12,8 @@ ZELVORA_RUN_PACKAGES=(
   libre2-dev
   # Chinese texts of the window render as text, not boxes
   fonts-noto-cjk
+  # the toolkit's own texts (context menus) in the user's language
+  qt6-translations-l10n
 )
 
 # Everything: the program, its tests, benchmarks and package (the other

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/window_icon.h"
 #include "app/window_layout.h"
 #include "platform/codepage/codepage.h"
 #include "tests/sample_service/playlist_page.h"
@@ -730,10 +731,16 @@ TEST_F(OtherScreenTest, FrameIsCentredWithTheIconAndClosingEndsWithStatusZero) {
     EXPECT_EQ(actions.find(action) != std::string::npos, expected_allowed)
         << action << " in " << actions;
   }
-  // The icon built into the program, app/zelvora.png, is the window's.
-  EXPECT_NE(shell("xprop -id " + program.window() + " _NET_WM_ICON")
-                .find("Icon (64 x 64)"),
-            std::string::npos);
+  // The icon built into the program is the window's, in every size it
+  // ships, so that the window manager need not scale one image. (xprop
+  // reads the whole property only when told it may be long.)
+  const std::string icon = shell("xprop -len 100000000 -id " +
+                                 program.window() + " _NET_WM_ICON");
+  for (const int size : kIconSizes) {
+    const std::string image = "Icon (" + std::to_string(size) + " x " +
+                              std::to_string(size) + ")";
+    EXPECT_NE(icon.find(image), std::string::npos) << image;
+  }
 
   shell("xdotool windowactivate " + program.window() + " >/dev/null 2>&1");
   shell("xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1");
