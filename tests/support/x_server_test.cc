@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -27,6 +28,7 @@ class PrivateXServerTest : public testing::Test {
 // clients; afterwards DISPLAY is as before and the server is gone.
 TEST_F(PrivateXServerTest, ServesWhileHeldAndRestoresDisplay) {
   setenv("DISPLAY", ":before", 1);
+  const std::string mark = "held-by-" + std::to_string(getpid());
   std::string display;
   {
     PrivateXServer server("640x480");
@@ -37,9 +39,18 @@ TEST_F(PrivateXServerTest, ServesWhileHeldAndRestoresDisplay) {
               std::string::npos);
     EXPECT_NE(run_shell("xwininfo -root").out.find("Width: 640"),
               std::string::npos);
+    // A mark only this server carries: once it is gone, another test's
+    // server may take the same display number at once, so the number
+    // answering afterwards proves nothing, but the mark would.
+    ASSERT_EQ(run_shell("xprop -root -f ZELVORA_MARK 8s -set ZELVORA_MARK " +
+                        mark)
+                  .exit_status,
+              0);
   }
   EXPECT_STREQ(getenv("DISPLAY"), ":before");
-  EXPECT_NE(run_shell("xprop -display " + display + " -root").exit_status, 0)
+  EXPECT_EQ(run_shell("xprop -display " + display + " -root ZELVORA_MARK")
+                .out.find(mark),
+            std::string::npos)
       << "the server outlived its holder";
 }
 
