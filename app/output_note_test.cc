@@ -146,7 +146,8 @@ TEST_F(OutputNoteTest, EachClickShowsTheNoteOfItsOutcomeAndListsWhatItFound) {
     RawServer::Behaviour behaviour;
     std::string proxy;
     PlaylistPage page;
-    ListingResult ending;  // value_count: page.values when it answers
+    ListingResult ending;  // value_count: page.values when answered
+    Text identifier = "book";
   };
   const Case cases[] = {
       {"page_with_entries", nullptr, "", entries,
@@ -184,6 +185,10 @@ TEST_F(OutputNoteTest, EachClickShowsTheNoteOfItsOutcomeAndListsWhatItFound) {
          server.send_all(socket, "GARBAGE\r\n\r\n" + entries.body);
        },
        "", {}, {O::kFailed, C::kMalformedResponse}},
+      // A tab in the identifier: the request layer refuses the
+      // address, and nothing is sent.
+      {"refused_by_the_request_layer", nullptr, "", entries,
+       {O::kBadRequest, C::kNone}, "bo\tok"},
       {"page_with_entries_again", nullptr, "", entries,
        {O::kOk, C::kNone, 200}},
   };
@@ -204,13 +209,18 @@ TEST_F(OutputNoteTest, EachClickShowsTheNoteOfItsOutcomeAndListsWhatItFound) {
       proxy = server.authority();
     }
     use_proxy(proxy);
+    write_control_text(Control::kEdit1, c.identifier);
     // Typed text goes with the click, like the list before it.
     append_control_text(Control::kEdit2, "typed");
     const std::size_t sends = log_.notes_at_send.size();
     click();
     ListingResult ending = c.ending;
-    ending.value_count = static_cast<Integer>(c.page.values.size());
-    EXPECT_EQ(read_control_text(Control::kEdit2), listing(c.page.values));
+    const bool answered = ending.outcome == HttpTransferOutcome::kOk;
+    const std::vector<std::string> values =
+        answered ? c.page.values : std::vector<std::string>();
+    ending.value_count = static_cast<Integer>(values.size());
+    EXPECT_EQ(read_control_text(Control::kEdit2), listing(values));
+    EXPECT_EQ(server.requests().size(), answered ? 1u : 0u);
     const QString expected = qstring(outcome_note(ending));
     EXPECT_EQ(note(), expected);
     EXPECT_EQ(box_->accessibleDescription(),
