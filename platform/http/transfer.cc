@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -12,8 +11,9 @@
 #include <optional>
 
 #include "base/huge_pages.h"
-#include "platform/http/syntax.h"
 #include "platform/http/multi_run.h"
+#include "platform/http/syntax.h"
+#include "platform/http/transfer_ending.h"
 
 namespace zelvora {
 namespace {
@@ -336,85 +336,6 @@ bool is_sendable(const HttpTransferRequest& request) {
                      });
 }
 
-// True once the transfer reached a server: it connected or followed a
-// redirect. Before that a failure lies with the request, after it with
-// what came back.
-bool reached_a_server(CURL* easy) {
-  long connects = 0;
-  long redirects = 0;
-  curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
-  curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-  return connects > 0 || redirects > 0;
-}
-
-// The system's error behind the last failed socket call, 0 for none.
-long socket_error(CURL* easy) {
-  long error = 0;
-  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
-  return error;
-}
-
-// A receive error is a broken connection when the socket said so, and
-// otherwise libcurl's verdict on the bytes (a chunk it cannot decode).
-bool is_broken_connection(long error) {
-  return error == ECONNRESET || error == ECONNABORTED || error == EPIPE ||
-         error == ETIMEDOUT;
-}
-
-HttpFailureCause failure_cause(CURLcode code, CURL* easy) {
-  switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return HttpFailureCause::kNameNotFound;
-    case CURLE_COULDNT_CONNECT:
-      return socket_error(easy) == ECONNREFUSED
-                 ? HttpFailureCause::kConnectionRefused
-                 : HttpFailureCause::kOther;
-    case CURLE_GOT_NOTHING:    // closed before any answer
-    case CURLE_PARTIAL_FILE:   // closed before the announced end
-    case CURLE_SEND_ERROR:
-      return HttpFailureCause::kConnectionBroke;
-    case CURLE_RECV_ERROR:
-      return is_broken_connection(socket_error(easy))
-                 ? HttpFailureCause::kConnectionBroke
-                 : HttpFailureCause::kMalformedResponse;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_UNSUPPORTED_PROTOCOL:  // an HTTP/0.9 answer, a redirect to
-    case CURLE_URL_MALFORMAT:         // another scheme or to no address
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      return HttpFailureCause::kMalformedResponse;
-    default:
-      return HttpFailureCause::kOther;
-  }
-}
-
-HttpTransferResult ending_of(CURLcode code, CURL* easy,
-                             const TransferState& state, bool cancelled) {
-  HttpTransferResult ending;
-  ending.cause = HttpFailureCause::kNone;
-  if (code == CURLE_OK) {
-    ending.outcome = HttpTransferOutcome::kOk;
-  } else if (cancelled) {
-    ending.outcome = HttpTransferOutcome::kCancelled;
-  } else if (state.timed_out() || code == CURLE_OPERATION_TIMEDOUT) {
-    ending.outcome = HttpTransferOutcome::kTimedOut;
-  } else if (state.body_too_large() || code == CURLE_FILESIZE_EXCEEDED) {
-    ending.outcome = HttpTransferOutcome::kBodyTooLarge;
-  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
-    ending.outcome = HttpTransferOutcome::kTooManyRedirects;
-  } else if ((code == CURLE_URL_MALFORMAT ||
-              code == CURLE_UNSUPPORTED_PROTOCOL) &&
-             !reached_a_server(easy)) {
-    ending.outcome = HttpTransferOutcome::kBadRequest;
-  } else {
-    ending.outcome = HttpTransferOutcome::kFailed;
-    ending.cause = failure_cause(code, easy);
-  }
-  return ending;
-}
-
 }  // namespace
 
 HttpTransferResult perform_http_transfer(const HttpTransferRequest& request) {
@@ -438,7 +359,8 @@ HttpTransferResult perform_http_transfer(const HttpTransferRequest& request) {
   const CURLcode code = run_on_multi(
       easy.get(), [&state] { return state.within_limits(Clock::now()); },
       cancelled);
-  result = ending_of(code, easy.get(), state, cancelled);
+  result = transfer_ending(code, easy.get(), state.timed_out(),
+                           state.body_too_large(), cancelled);
   if (result.outcome != HttpTransferOutcome::kOk) return result;
   result.response = state.take_response();
   long status = 0;
