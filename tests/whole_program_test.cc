@@ -721,8 +721,9 @@ TEST_F(FetchTest, FailedClickDrawsItsNoteWhileTheBoxIsEmpty) {
   const ControlLayout& box = control_layout(Control::kEdit2);
   const auto note_pixels = [&] {
     const std::vector<int> area = program.client_area();
-    return screen_->non_white_pixels(area[0] + box.x + 30, area[1] + box.y + 2,
-                                     300, 40);
+    // Inside the frame, where the first line of text goes.
+    return screen_->non_white_pixels(area[0] + box.x + 30, area[1] + box.y + 4,
+                                     300, 36);
   };
   EXPECT_EQ(note_pixels(), 0) << "drawn in the box before any click";
   program.click(kButton1);
