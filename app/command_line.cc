@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/outcome_text.h"
 #include "app/parse_command.h"
 #include "platform/expression/object.h"
 #include "platform/http/request.h"
@@ -49,8 +50,10 @@ constexpr char kEpilogue[] =
     "  0  the service answered with a success status (2xx), entries or none\n"
     "  1  the service answered with another status (a message says which);\n"
     "     the values its page held are printed all the same\n"
-    "  2  the command line was not understood\n"
+    "  2  the command line was not understood, or the request it names\n"
+    "     was refused before anything was sent\n"
     "  3  no response: no connection to the service, or no usable answer\n"
+    "     (a message says why, where it is known)\n"
     "  4  no response: the request timed out\n"
     "  5  the values could not all be written to standard output\n";
 
@@ -80,11 +83,11 @@ int list_playlist(const Text& identifier, const Text& segment) {
   OleInitialize();
   register_http_request_class();
   register_expression_class();
-  const Integer status =
+  const ListingResult result =
       playlist_values(identifier, segment, [](const Text& value) {
         print(stdout, listing_line(value));
       });
-  ListingVerdict verdict = listing_verdict(last_send_outcome(), status);
+  ListingVerdict verdict = listing_verdict(result);
   // A listing cut short by a full disk must not pass for a whole one.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     verdict = {kExitWriteFailed, std::string("cannot write the values: ") +
@@ -126,26 +129,25 @@ std::string listing_line(const Text& value) {
   return line.toStdString();
 }
 
-ListingVerdict listing_verdict(HttpTransferOutcome outcome, Integer status) {
-  switch (outcome) {
-    case HttpTransferOutcome::kOk:
-      if (status >= 200 && status <= 299) return {kExitListed, ""};
-      return {kExitErrorStatus,
-              "the service answered with status " + std::to_string(status)};
-    case HttpTransferOutcome::kTimedOut:
-      return {kExitTimedOut, "no response: the request timed out"};
-    case HttpTransferOutcome::kTooManyRedirects:
-      return {kExitNoResponse, "no response: more than 10 redirects"};
-    case HttpTransferOutcome::kBodyTooLarge:
-      return {kExitNoResponse, "no response: the page is larger than 256 MiB"};
-    case HttpTransferOutcome::kCancelled:  // only a window's waiter calls off
-      return {kExitNoResponse, "no response: the request was called off"};
-    case HttpTransferOutcome::kBadRequest:  // also an answer that is no HTTP
-    case HttpTransferOutcome::kFailed:
+ListingVerdict listing_verdict(const ListingResult& result) {
+  int exit_status = kExitNoResponse;
+  switch (listing_end(result)) {
+    case ListingEnd::kListed:
+    case ListingEnd::kNoEntries:
+      return {kExitListed, ""};
+    case ListingEnd::kErrorStatus:
+      exit_status = kExitErrorStatus;
+      break;
+    case ListingEnd::kRefused:  // nothing was sent
+      exit_status = kExitUsage;
+      break;
+    case ListingEnd::kTimedOut:
+      exit_status = kExitTimedOut;
+      break;
+    default:
       break;
   }
-  return {kExitNoResponse,
-          "no response: no connection to the service, or no HTTP answer"};
+  return {exit_status, outcome_message(result)};
 }
 
 int run_command_line(int argc, char** argv) {

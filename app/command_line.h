@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/http/transfer.h"
+#include "app/parse_command.h"
 #include "values/value_types.h"
 
 namespace zelvora {
@@ -15,7 +15,8 @@ namespace zelvora {
 // Exit statuses of the command line.
 inline constexpr int kExitListed = 0;       // a response with a 2xx status
 inline constexpr int kExitErrorStatus = 1;  // a response with another status
-inline constexpr int kExitUsage = 2;        // a command line it cannot run
+inline constexpr int kExitUsage = 2;        // a command line it cannot run,
+                                            // a request it cannot send
 inline constexpr int kExitNoResponse = 3;   // no connection, no usable answer
 inline constexpr int kExitTimedOut = 4;     // no response within the time-out
 inline constexpr int kExitWriteFailed = 5;  // stdout did not take every value
@@ -33,9 +34,9 @@ struct ListingVerdict {
   std::string message;
 };
 
-// The verdict for a request whose transfer ended with `outcome` and, when
-// that is kOk, brought a response with `status`.
-ListingVerdict listing_verdict(HttpTransferOutcome outcome, Integer status);
+// The verdict on a listing that came to `result`, its message in the words
+// of app/outcome_text.h.
+ListingVerdict listing_verdict(const ListingResult& result);
 
 // Runs the program with the arguments `argv` (argc > 1): prints what they
 // ask for on stdout, any error as one line on stderr, and returns one of

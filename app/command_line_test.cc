@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/outcome_text.h"
 #include "platform/codepage/codepage.h"
 
 namespace zelvora {
@@ -33,39 +34,46 @@ TEST(ListingLineTest, OneValueIsOneUtf8LineWithoutRawBytes) {
   }
 }
 
+// The exit statuses by how the listing ended; the message is the ending's
+// words from app/outcome_text.h.
 TEST(ListingVerdictTest, EachKindOfEndingHasItsStatusAndLine) {
   struct Case {
-    HttpTransferOutcome outcome;
-    Integer status;
+    ListingResult result;
     int exit_status;
-    std::string says;  // part of the message; empty: no message
   };
+  using C = HttpFailureCause;
   using O = HttpTransferOutcome;
   const Case cases[] = {
-      {O::kOk, 200, kExitListed, ""},
-      {O::kOk, 204, kExitListed, ""},
-      {O::kOk, 404, kExitErrorStatus, "status 404"},
-      {O::kOk, 500, kExitErrorStatus, "status 500"},
-      {O::kOk, 304, kExitErrorStatus, "status 304"},
-      {O::kTimedOut, 0, kExitTimedOut, "timed out"},
-      {O::kFailed, 0, kExitNoResponse, "no connection"},
-      {O::kTooManyRedirects, 0, kExitNoResponse, "redirects"},
-      {O::kBodyTooLarge, 0, kExitNoResponse, "larger than"},
-      {O::kCancelled, 0, kExitNoResponse, "called off"},
-      {O::kBadRequest, 0, kExitNoResponse, "no HTTP answer"},
+      {{O::kOk, C::kNone, 200, 2}, kExitListed},
+      {{O::kOk, C::kNone, 204, 0}, kExitListed},
+      {{O::kOk, C::kNone, 404, 0}, kExitErrorStatus},
+      {{O::kOk, C::kNone, 500, 3}, kExitErrorStatus},
+      {{O::kOk, C::kNone, 304, 0}, kExitErrorStatus},
+      {{O::kTimedOut, C::kNone, 0, 0}, kExitTimedOut},
+      {{O::kFailed, C::kNameNotFound, 0, 0}, kExitNoResponse},
+      {{O::kFailed, C::kConnectionRefused, 0, 0}, kExitNoResponse},
+      {{O::kFailed, C::kConnectionBroke, 0, 0}, kExitNoResponse},
+      {{O::kFailed, C::kMalformedResponse, 0, 0}, kExitNoResponse},
+      {{O::kFailed, C::kOther, 0, 0}, kExitNoResponse},
+      {{O::kTooManyRedirects, C::kNone, 0, 0}, kExitNoResponse},
+      {{O::kBodyTooLarge, C::kNone, 0, 0}, kExitNoResponse},
+      {{O::kCancelled, C::kNone, 0, 0}, kExitNoResponse},
+      // Refused by the request layer: nothing was sent, so it is no
+      // missing response.
+      {{O::kBadRequest, C::kNone, 0, 0}, kExitUsage},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.outcome));
-    SCOPED_TRACE(c.status);
-    const ListingVerdict verdict = listing_verdict(c.outcome, c.status);
+    SCOPED_TRACE(static_cast<int>(c.result.outcome));
+    SCOPED_TRACE(static_cast<int>(c.result.cause));
+    SCOPED_TRACE(c.result.status);
+    const ListingVerdict verdict = listing_verdict(c.result);
     EXPECT_EQ(verdict.exit_status, c.exit_status);
-    if (c.says.empty()) {
-      EXPECT_EQ(verdict.message, "");
-    } else {
-      EXPECT_NE(verdict.message.find(c.says), std::string::npos)
-          << verdict.message;
-      EXPECT_EQ(verdict.message.find('\n'), std::string::npos);
-    }
+    EXPECT_EQ(verdict.message, outcome_message(c.result));
+    EXPECT_EQ(verdict.message.empty(), c.exit_status == kExitListed);
+    EXPECT_EQ(verdict.message.find("no response") != std::string::npos,
+              c.exit_status == kExitNoResponse ||
+                  c.exit_status == kExitTimedOut)
+        << verdict.message;
   }
 }
 

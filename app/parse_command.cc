@@ -1,6 +1,9 @@
 #include "app/parse_command.h"
 
 #include "app/control_text.h"
+#include "app/outcome_text.h"
+#include "app/output_note.h"
+#include "platform/http/request.h"
 #include "regex/regex_object.h"
 #include "values/bytes.h"
 #include "values/text.h"
@@ -17,18 +20,23 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 void on_parse_clicked() {
   write_control_text(Control::kEdit2, Text());
+  // The last click's note would speak for this one while it fetches.
+  show_output_note(u"");
   const Text identifier = read_control_text(Control::kEdit1);
   parse_playlist(identifier, Text(kFinalSegment));
 }
 
 void parse_playlist(const Text& play_page_id, const Text& final_segment) {
-  playlist_values(play_page_id, final_segment, [](const Text& value) {
-    append_control_text(Control::kEdit2, concat_text({value, kLineEnd}));
-  });
+  const ListingResult result =
+      playlist_values(play_page_id, final_segment, [](const Text& value) {
+        append_control_text(Control::kEdit2, concat_text({value, kLineEnd}));
+      });
+  show_output_note(outcome_note(result));
 }
 
-Integer playlist_values(const Text& play_page_id, const Text& final_segment,
-                        const std::function<void(const Text& value)>& take_value) {
+ListingResult playlist_values(
+    const Text& play_page_id, const Text& final_segment,
+    const std::function<void(const Text& value)>& take_value) {
   // The expression object begins its object services before web_request
   // takes its own, so those nest inside.
   RegexObject expression;
@@ -39,12 +47,19 @@ Integer playlist_values(const Text& play_page_id, const Text& final_segment,
   WebRequestOptions options;
   options.status = &status;
   const Text page = bytes_to_text(web_request(address, options));
+  ListingResult result;
+  result.outcome = last_send_outcome();
+  result.cause = last_send_failure_cause();
+  result.status = status;
   // Its result does not matter: without a match collection the count is 0.
   static_cast<void>(expression.create(Text(PLAYLIST_PATTERN), page));
   const Integer count = expression.match_count();
-  for (Integer i = 1; i <= count; ++i) take_value(expression.submatch_text(i, 1));
+  for (Integer i = 1; i <= count; ++i) {
+    take_value(expression.submatch_text(i, 1));
+    ++result.value_count;
+  }
   expression.destroy();
-  return status;
+  return result;
 }
 
 }  // namespace zelvora

@@ -4,11 +4,14 @@
 // loopback that stands in for the service or misbehaves on purpose.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/outcome_text.h"
 #include "platform/codepage/codepage.h"
 #include "tests/sample_service/page_table.h"
 #include "tests/sample_service/playlist_page.h"
@@ -152,23 +155,67 @@ TEST(CommandLineProgramTest, AListingThatCannotBeWrittenFails) {
   expect_one_error_line(run, "cannot write the values");
 }
 
-// Every way of getting no response has its exit status and one line on
-// stderr that says which, and nothing on stdout.
-TEST(CommandLineProgramTest, NoResponseSaysWhichWithItsStatus) {
+// Ends a raw server's connection with a reset instead of an orderly close.
+void reset_on_close(int socket) {
+  const linger abort_on_close{1, 0};
+  setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort_on_close,
+             sizeof abort_on_close);
+}
+
+// The same endings as the window's note is tested against, each with its
+// exit status and, unless that is 0, one line on stderr in the words the
+// window's note takes from the same table; stdout has the values the page
+// held.
+TEST(CommandLineProgramTest, EachEndingHasItsStatusAndTheSharedWords) {
+  using C = HttpFailureCause;
+  using O = HttpTransferOutcome;
+  const PlaylistPage entries = numbered_playlist("book", 3);
+  const std::string head_of_100 =
+      "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(10, 'x');
   struct Case {
     const char* name;
-    RawServer::Behaviour behaviour;  // none: nothing listens
+    // Who answers: a raw server that behaves so, else the proxy address
+    // given, else a recording server with `page`.
+    RawServer::Behaviour behaviour;
+    std::string proxy;
+    PlaylistPage page;
+    ListingResult ending;  // value_count: page.values when it answers
     int exit_status;
-    std::string says;
   };
   const Case cases[] = {
-      {"nothing_listening", nullptr, 3, "no connection"},
-      {"garbage_answer",
-       [](RawServer& server, int socket) {
-         server.send_all(socket, "GARBAGE\r\n\r\n<li value=\"x\">");
+      {"page_with_entries", nullptr, "", entries, {O::kOk, C::kNone, 200}, 0},
+      {"2xx_without_entries", nullptr, "", {200, 0, "<html></html>", {}},
+       {O::kOk, C::kNone, 200}, 0},
+      {"status_404_no_entry", nullptr, "", {404, 0, "<html>gone</html>", {}},
+       {O::kOk, C::kNone, 404}, 1},
+      {"status_500_with_entries", nullptr, "",
+       {500, 0, entries.body, entries.values}, {O::kOk, C::kNone, 500}, 1},
+      {"connection_refused", nullptr, loopback_authority(unused_port()), {},
+       {O::kFailed, C::kConnectionRefused}, 3},
+      {"name_not_found", nullptr, "no-such-proxy.invalid:3128", {},
+       {O::kFailed, C::kNameNotFound}, 3},
+      {"closed_without_answer", [](RawServer&, int) {}, "", {},
+       {O::kFailed, C::kConnectionBroke}, 3},
+      {"broke_off_mid_body",
+       [&](RawServer& server, int socket) {
+         server.send_all(socket, head_of_100);
+         server.pause(200ms);
+         reset_on_close(socket);
        },
-       3, "no connection"},
-      {"closed_without_answer", [](RawServer&, int) {}, 3, "no connection"},
+       "", {}, {O::kFailed, C::kConnectionBroke}, 3},
+      {"no_http_answer",
+       [&](RawServer& server, int socket) {
+         server.send_all(socket, "GARBAGE\r\n\r\n" + entries.body);
+       },
+       "", {}, {O::kFailed, C::kMalformedResponse}, 3},
+      {"body_over_the_limit",
+       [&](RawServer& server, int socket) {
+         server.send_all(socket,
+                         "HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\n" +
+                             entries.body);
+         server.pause(60s);
+       },
+       "", {}, {O::kBodyTooLarge, C::kNone}, 3},
       // Each answer closes its connection, so that the loop never meets a
       // connection the server closed just as it was reused.
       {"redirect_loop",
@@ -177,23 +224,32 @@ TEST(CommandLineProgramTest, NoResponseSaysWhichWithItsStatus) {
                          "HTTP/1.1 302 Found\r\nLocation: /again\r\n"
                          "Content-Length: 0\r\nConnection: close\r\n\r\n");
        },
-       3, "redirects"},
-      // The parse's time-out, 15 seconds without a byte.
-      {"silent_server",
-       [](RawServer& server, int) { server.pause(120s); }, 4, "timed out"},
+       "", {}, {O::kTooManyRedirects, C::kNone}, 3},
+      // The parse's time-out, 15 seconds without a byte: a separate process
+      // has no shorter one.
+      {"time_out", [](RawServer& server, int) { server.pause(120s); }, "", {},
+       {O::kTimedOut, C::kNone}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<RawServer> server;
-    std::string proxy = loopback_authority(unused_port());
+    RecordingServer server;
+    std::optional<RawServer> raw;
+    std::string proxy = c.proxy;
     if (c.behaviour) {
-      server.emplace(c.behaviour);
-      proxy = server->authority();
+      raw.emplace(c.behaviour);
+      proxy = raw->authority();
+    } else if (proxy.empty()) {
+      serve(server, c.page);
+      proxy = server.authority();
     }
     const ProgramRun run = run_zelvora({"--list", "book"}, proxy);
+    ListingResult ending = c.ending;
+    ending.value_count = static_cast<Integer>(c.page.values.size());
     EXPECT_EQ(run.exit_status, c.exit_status);
-    EXPECT_EQ(run.out, "");
-    expect_one_error_line(run, c.says);
+    EXPECT_EQ(gbk_lines(run.out), c.page.values);
+    EXPECT_EQ(run.err, c.exit_status == 0
+                           ? ""
+                           : "zelvora: " + outcome_message(ending) + "\n");
   }
 }
 

@@ -292,6 +292,22 @@ class Screen {
     return value;
   }
 
+  // How many screen pixels of the rectangle are not white; -1 when they
+  // cannot be read.
+  int non_white_pixels(int x, int y, int width, int height) {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y,
+                              width, height, AllPlanes, ZPixmap);
+    if (image == nullptr) return -1;
+    int count = 0;
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        if ((XGetPixel(image, column, row) & 0xFFFFFF) != 0xFFFFFF) ++count;
+      }
+    }
+    XDestroyImage(image);
+    return count;
+  }
+
   // The cursor the pointer shows now: its size, hot spot and pixels.
   std::vector<unsigned long> cursor() {
     XFixesCursorImage* image = XFixesGetCursorImage(display_);
@@ -694,6 +710,32 @@ TEST_F(FetchTest, WindowStaysPaintedAndClosesAtOnceDuringTheFetch) {
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
   }
+}
+
+// After a click that lists nothing, 编辑框2 draws a note saying why while
+// its text stays empty; one typed character takes the note away. Watched in
+// the box's top lines, right of where the caret and a first character go.
+TEST_F(FetchTest, FailedClickDrawsItsNoteWhileTheBoxIsEmpty) {
+  Program program(loopback_authority(unused_port()));  // refused
+  ASSERT_TRUE(program.has_window());
+  painted_colours(program);
+  const ControlLayout& box = control_layout(Control::kEdit2);
+  const auto note_pixels = [&] {
+    const std::vector<int> area = program.client_area();
+    // Inside the frame, where the first line of text goes.
+    return screen_->non_white_pixels(area[0] + box.x + 30, area[1] + box.y + 4,
+                                     300, 36);
+  };
+  EXPECT_EQ(note_pixels(), 0) << "drawn in the box before any click";
+  program.click(kButton1);
+  EXPECT_TRUE(wait_until([&] { return note_pixels() > 20; }, 20s))
+      << "no note drawn after the failed click";
+  // One character typed behind the box's text is all it then holds: the
+  // note was never part of the text.
+  program.type_below_output("x");
+  EXPECT_TRUE(wait_until([&] { return note_pixels() == 0; }, 20s))
+      << "the note stayed with text in the box: " << note_pixels();
+  EXPECT_EQ(program.output_box_text(), "x");
 }
 
 class OtherScreenTest : public WholeProgramTest {

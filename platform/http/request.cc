@@ -17,8 +17,9 @@ namespace {
 using Args = std::span<const AutomationValue>;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-// How the calling thread's last Send ended.
+// How the calling thread's last Send ended, and why when it failed.
 thread_local HttpTransferOutcome last_send = HttpTransferOutcome::kOk;
+thread_local HttpFailureCause last_send_cause = HttpFailureCause::kNone;
 
 // Option indexes and certificate-error flags the object knows.
 constexpr std::int32_t kOptionUrl = 1;
@@ -284,6 +285,7 @@ AutomationStatus HttpRequestObject::put_option(Args args, AutomationValue&) {
 AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
   // Until a transfer says otherwise, no request could even be sent.
   last_send = HttpTransferOutcome::kBadRequest;
+  last_send_cause = HttpFailureCause::kNone;
   if (args.size() > 1) return AutomationStatus::kBadArguments;
   if (!open_request_) {
     // Headers set since the last request were meant for one that never
@@ -318,6 +320,7 @@ AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
 
   HttpTransferResult result = perform_http_transfer(request);
   last_send = result.outcome;
+  last_send_cause = result.cause;
   if (result.outcome != HttpTransferOutcome::kOk) {
     return AutomationStatus::kFailed;
   }
@@ -359,6 +362,8 @@ std::shared_ptr<AutomationDispatch> make_http_request() {
 }
 
 HttpTransferOutcome last_send_outcome() { return last_send; }
+
+HttpFailureCause last_send_failure_cause() { return last_send_cause; }
 
 void register_http_request_class() {
   register_automation_class(kHttpRequestProgId, make_http_request);

@@ -48,10 +48,16 @@ inline constexpr std::string_view kHttpRequestProgId =
 std::shared_ptr<AutomationDispatch> make_http_request();
 
 // How the last Send on the calling thread ended: kOk when a response
-// arrived, otherwise why none did (kBadRequest when no request was open);
-// kOk before any Send. The tool's routines never look; a caller that
-// reports failures, such as the command line, does.
+// arrived, otherwise why none did (kBadRequest when no request was open,
+// since its Open refused the request, or when the request could not be
+// sent); kOk before any Send. The tool's routines never look; a caller
+// that reports failures, such as the command line or the window's note,
+// does.
 HttpTransferOutcome last_send_outcome();
+
+// For a last Send that ended kFailed, its cause (HttpFailureCause in
+// platform/http/transfer.h); kNone otherwise.
+HttpFailureCause last_send_failure_cause();
 
 // Registers make_http_request under kHttpRequestProgId, replacing whatever
 // was registered there. Start-up calls it; so do tests that replaced it.

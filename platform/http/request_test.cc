@@ -280,6 +280,38 @@ TEST_F(HttpRequestTest, StalledServerEndsTheRequestAtTheReceiveTimeout) {
   EXPECT_FALSE(call("SetTimeouts", {1000, 1000}));
 }
 
+// The last Send of the thread tells how it ended and, when it failed, why;
+// a request whose Open was refused is reported as refused, with nothing
+// sent, not as a failed connection.
+TEST_F(HttpRequestTest, LastSendSaysHowItEndedAndWhy) {
+  const std::string refused =
+      "http://" + test_support::loopback_authority(test_support::unused_port());
+  struct Case {
+    const char* name;
+    std::string address;
+    HttpTransferOutcome outcome;
+    HttpFailureCause cause;
+  };
+  const Case cases[] = {
+      {"answered", server_.url("/a"), HttpTransferOutcome::kOk,
+       HttpFailureCause::kNone},
+      {"connection_refused", refused + "/a", HttpTransferOutcome::kFailed,
+       HttpFailureCause::kConnectionRefused},
+      {"open_refused_a_control_character", server_.url("/a\tb"),
+       HttpTransferOutcome::kBadRequest, HttpFailureCause::kNone},
+      {"answered_again", server_.url("/b"), HttpTransferOutcome::kOk,
+       HttpFailureCause::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    call("Open", {"GET", c.address});
+    call("Send");
+    EXPECT_EQ(last_send_outcome(), c.outcome);
+    EXPECT_EQ(last_send_failure_cause(), c.cause);
+  }
+  EXPECT_EQ(received().size(), 2u);
+}
+
 // 0 and -1 mean no limit, not a limit of nothing: a server that takes a
 // while before it answers is still waited for.
 TEST_F(HttpRequestTest, TimeoutsOfZeroOrMinusOneSetNoLimit) {

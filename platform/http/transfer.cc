@@ -11,8 +11,9 @@
 #include <optional>
 
 #include "base/huge_pages.h"
-#include "platform/http/syntax.h"
 #include "platform/http/multi_run.h"
+#include "platform/http/syntax.h"
+#include "platform/http/transfer_ending.h"
 
 namespace zelvora {
 namespace {
@@ -335,33 +336,13 @@ bool is_sendable(const HttpTransferRequest& request) {
                      });
 }
 
-HttpTransferOutcome outcome_of(CURLcode code, const TransferState& state,
-                               bool cancelled) {
-  if (code == CURLE_OK) return HttpTransferOutcome::kOk;
-  if (cancelled) return HttpTransferOutcome::kCancelled;
-  if (state.timed_out() || code == CURLE_OPERATION_TIMEDOUT) {
-    return HttpTransferOutcome::kTimedOut;
-  }
-  if (state.body_too_large() || code == CURLE_FILESIZE_EXCEEDED) {
-    return HttpTransferOutcome::kBodyTooLarge;
-  }
-  switch (code) {
-    case CURLE_TOO_MANY_REDIRECTS:
-      return HttpTransferOutcome::kTooManyRedirects;
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return HttpTransferOutcome::kBadRequest;
-    default:
-      return HttpTransferOutcome::kFailed;
-  }
-}
-
 }  // namespace
 
 HttpTransferResult perform_http_transfer(const HttpTransferRequest& request) {
   HttpTransferResult result;
   if (!is_sendable(request)) {
     result.outcome = HttpTransferOutcome::kBadRequest;
+    result.cause = HttpFailureCause::kNone;
     return result;
   }
   initialise_curl_once();
@@ -378,7 +359,8 @@ HttpTransferResult perform_http_transfer(const HttpTransferRequest& request) {
   const CURLcode code = run_on_multi(
       easy.get(), [&state] { return state.within_limits(Clock::now()); },
       cancelled);
-  result.outcome = outcome_of(code, state, cancelled);
+  result = transfer_ending(code, easy.get(), state.timed_out(),
+                           state.body_too_large(), cancelled);
   if (result.outcome != HttpTransferOutcome::kOk) return result;
   result.response = state.take_response();
   long status = 0;

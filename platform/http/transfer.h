@@ -66,7 +66,8 @@ struct HttpTransferResponse {
 
 enum class HttpTransferOutcome {
   kOk,
-  kBadRequest,        // a method, address or header that cannot be sent
+  kBadRequest,        // a method, address or header that cannot be sent;
+                      // nothing went out
   kTimedOut,
   kTooManyRedirects,
   kBodyTooLarge,
@@ -74,8 +75,22 @@ enum class HttpTransferOutcome {
   kCancelled,         // the network waiter called the wait off
 };
 
+// Why a transfer ended kFailed, as far as libcurl tells it apart; kNone
+// for every other outcome, whose name says why already.
+enum class HttpFailureCause {
+  kNone,
+  kNameNotFound,       // the host name (or the proxy's) did not resolve
+  kConnectionRefused,  // the server (or the proxy) refused the connection
+  kConnectionBroke,    // the connection closed or was reset before the
+                       // response was complete, or before it began
+  kMalformedResponse,  // what came back is no HTTP response it can read
+                       // or follow
+  kOther,              // anything else: an unreachable network, TLS...
+};
+
 struct HttpTransferResult {
   HttpTransferOutcome outcome = HttpTransferOutcome::kFailed;
+  HttpFailureCause cause = HttpFailureCause::kOther;  // see above
   HttpTransferResponse response;  // empty unless outcome is kOk
 };
 
