@@ -50,7 +50,9 @@ constexpr char kEpilogue[] =
     "ID and S are read in the encoding of the locale and sent in GBK, as\n"
     "the window sends what is typed. An ID or S holding a byte that is not\n"
     "valid in that encoding, a character GBK lacks or a control character\n"
-    "is refused before anything is sent, with a line that names it.\n"
+    "is refused before anything is sent, with a line that names it; so is\n"
+    "one the address would not carry as given: a \"#\", a path segment \".\"\n"
+    "or \"..\", or a space at the end of S.\n"
     "\n"
     "Exit status:\n"
     "  0  the service answered with a success status (2xx), entries or none\n"
@@ -208,6 +210,9 @@ int run_command_line(int argc, char** argv) {
         argument_problem(name, parser.value(*option), encoding);
     if (!problem.empty()) return error_line(kExitUsage, problem);
   }
+  const std::string problem =
+      address_problem(parser.value(list), parser.value(segment));
+  if (!problem.empty()) return error_line(kExitUsage, problem);
   return list_playlist(qstring_to_text(parser.value(list)),
                        qstring_to_text(parser.value(segment)));
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/codepage/codepage.h"
 #include "platform/http/url.h"
@@ -66,8 +67,7 @@ QString to_qstring(const std::u16string& utf16) {
 // "U+XXXX" for `character`.
 std::string code_point(char32_t character) {
   char text[16];
-  std::snprintf(text, sizeof text, "U+%04X",
-                static_cast<unsigned>(character));
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
   return text;
 }
 
@@ -81,7 +81,8 @@ std::string character_problem(char32_t character, std::u16string_view units,
     return "the byte " + std::string(byte) + " is not valid in the locale's " +
            "encoding, " + std::string(encoding);
   }
-  if (character <= 0xFFFF && address_refuses(static_cast<char16_t>(character))) {
+  if (character <= 0xFFFF &&
+      address_refuses(static_cast<char16_t>(character))) {
     return "the control character " + code_point(character) +
            " cannot be sent in an address";
   }
@@ -137,6 +138,33 @@ std::string argument_problem(std::string_view option, const QString& value,
         character_problem(character, text.substr(i, length), encoding);
     if (!problem.empty()) return std::string(option) + ": " + problem;
     i += length;
+  }
+  return "";
+}
+
+std::string address_problem(const QString& identifier, const QString& segment) {
+  bool in_query = false;  // once behind a "?", no path segment is resolved
+  for (const auto& [option, value] :
+       {std::pair{"--list", &identifier}, std::pair{"--segment", &segment}}) {
+    const std::string named = std::string(option) + ": ";
+    if (value->contains(u'#')) {
+      return named +
+             "the character \"#\" starts the address's fragment, "
+             "which is never sent";
+    }
+    const qsizetype query = in_query ? 0 : value->indexOf(u'?');
+    const QString path = value->left(query < 0 ? value->size() : query);
+    for (const QString& piece : path.split(u'/')) {
+      if (piece == u"." || piece == u"..") {
+        return named + "the path segment \"" + piece.toStdString() +
+               "\" is resolved away in the address, so it cannot be sent";
+      }
+    }
+    in_query = in_query || query >= 0;
+  }
+  if (segment.endsWith(u' ')) {
+    return "--segment: a space at the end of the address is dropped, so it "
+           "cannot be sent";
   }
   return "";
 }

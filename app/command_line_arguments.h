@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <string>
 #include <string_view>
 
@@ -23,8 +22,7 @@ std::string argument_encoding();
 // character there becomes the lone surrogate U+DC00 + byte, so that
 // argument_problem can name it; without a converter for `encoding`, so
 // does every byte above 0x7F.
-QString decode_argument(std::string_view argument,
-                        const std::string& encoding);
+QString decode_argument(std::string_view argument, const std::string& encoding);
 
 // argv[0] to argv[argc - 1], each decoded as decode_argument says.
 QStringList decode_arguments(int argc, char** argv,
@@ -37,6 +35,15 @@ QStringList decode_arguments(int argc, char** argv,
 // refuses in an address (platform/http/url.h). Empty when it can go.
 std::string argument_problem(std::string_view option, const QString& value,
                              std::string_view encoding);
+
+// Why the playlist address made of `identifier` (the value of --list), "/"
+// and `segment` (of --segment) would not reach the service as they give
+// it, though every character can go (argument_problem): one line naming
+// the option and what the request layer (platform/http/url.h) would do
+// instead. A "#" starts the fragment, which is never sent; a path segment
+// "." or ".." in front of any "?" is resolved away; a space at the end of
+// the address is dropped. Empty when the address goes as given.
+std::string address_problem(const QString& identifier, const QString& segment);
 
 }  // namespace zelvora
 

@@ -72,5 +72,40 @@ TEST(ArgumentProblemTest, NamesTheOptionAndTheFirstCharacterThatStopsIt) {
   }
 }
 
+TEST(AddressProblemTest, NamesWhatTheAddressWouldNotCarryAsGiven) {
+  struct Case {
+    const char* name;
+    QString identifier, segment;
+    std::string problem;  // empty: none
+  };
+  const std::string fragment =
+      ": the character \"#\" starts the address's fragment, which is never "
+      "sent";
+  const std::string dot = " is resolved away in the address, so it cannot "
+                          "be sent";
+  const Case cases[] = {
+      {"plain", "book-7", "1", ""},
+      {"slashes_and_query", "a/b?c", "2", ""},
+      {"dots_that_are_no_segment", "...", ".x", ""},
+      {"dots_in_the_query", "a?b/..", "./..", ""},
+      {"space_inside", " a b ", " 1", ""},
+      {"empty", "", "", ""},
+      {"hash_in_identifier", "a#b", "1", "--list" + fragment},
+      {"hash_in_segment", "a", "#", "--segment" + fragment},
+      {"hash_in_the_query", "a?b#", "1", "--list" + fragment},
+      {"dot_dot", "..", "1", "--list: the path segment \"..\"" + dot},
+      {"dot", "a/./b", "1", "--list: the path segment \".\"" + dot},
+      {"dot_dot_at_the_end", "a", "x/..",
+       "--segment: the path segment \"..\"" + dot},
+      {"space_at_the_end", "a", "1 ",
+       "--segment: a space at the end of the address is dropped, so it "
+       "cannot be sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(address_problem(c.identifier, c.segment), c.problem);
+  }
+}
+
 }  // namespace
 }  // namespace zelvora

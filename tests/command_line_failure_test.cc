@@ -82,7 +82,8 @@ TEST(CommandLineFailureTest, AWriteThatFailsEndsWithStatusFive) {
        "1234567\n"},
       {"list_error_status_err_closed", {"--list", "error"}, K, K, C, 5, "",
        "1234567\n"},
-      {"help_out_full", {"--help"}, K, F, K, 5, "cannot write the help: " + full},
+      {"help_out_full", {"--help"}, K, F, K, 5,
+       "cannot write the help: " + full},
       {"help_out_closed", {"--help"}, K, C, K, 5,
        "cannot write the help: " + closed},
       {"version_out_full", {"--version"}, K, F, K, 5,
@@ -168,10 +169,10 @@ struct ArgumentCase {
 };
 
 // A value that cannot go into the address as it stands, because a byte is
-// no character in the locale's encoding, a character has no GBK form or
-// the request layer refuses it (the controls), gives status 2 and one line
-// naming both, and nothing is sent; everything else goes out as the
-// characters the user gave.
+// no character in the locale's encoding, a character has no GBK form, the
+// request layer refuses it (the controls) or would not send it as given,
+// gives status 2 and one line naming both, and nothing is sent; everything
+// else goes out as the characters the user gave.
 TEST(CommandLineFailureTest, AnArgumentTheAddressCannotCarryIsRefused) {
   const std::string zhong_gbk = "\xD6\xD0", wen_gbk = "\xCE\xC4";
   const std::string zhongwen_wire = "%E4%B8%AD%E6%96%87/1";
@@ -191,8 +192,8 @@ TEST(CommandLineFailureTest, AnArgumentTheAddressCannotCarryIsRefused) {
        {"--list", "a", "--segment", "\xC3"}, "--segment", "0xC3"},
       {"utf8_bytes_in_gbk_locale", Locale::kGbk, {"--list", "\xE4\xB8\xAD"},
        "--list", "0xAD"},
-      {"gbk_lead_byte_alone", Locale::kGbk, {"--list", "a" + zhong_gbk.substr(0, 1)},
-       "--list", "0xD6"},
+      {"gbk_lead_byte_alone", Locale::kGbk,
+       {"--list", "a" + zhong_gbk.substr(0, 1)}, "--list", "0xD6"},
       // Characters the code page lacks.
       {"emoji", Locale::kUtf8, {"--list", "a\U0001F600"}, "--list", "U+1F600"},
       {"replacement_character", Locale::kUtf8, {"--list", "\uFFFD"}, "--list",
@@ -208,6 +209,13 @@ TEST(CommandLineFailureTest, AnArgumentTheAddressCannotCarryIsRefused) {
        {"-l", "a", "--segment=1\r"}, "--segment", "U+000D"},
       {"control_in_gbk_locale", Locale::kGbk, {"--list", zhong_gbk + "\t"},
        "--list", "U+0009"},
+      // What the address would not carry as given.
+      {"hash_cuts_the_rest_off", Locale::kUtf8, {"--list", "a#b"}, "--list",
+       "\"#\""},
+      {"dot_dot_segment", Locale::kUtf8, {"--list", "../x"}, "--list",
+       "\"..\""},
+      {"space_ending_the_address", Locale::kUtf8,
+       {"--list", "a", "--segment", "1 "}, "--segment", "space at the end"},
       // Accepted: the same characters whatever the locale wrote them in.
       {"utf8_in_utf8_locale", Locale::kUtf8, {"--list", "中文"}, "", "",
        zhongwen_wire},
@@ -217,6 +225,8 @@ TEST(CommandLineFailureTest, AnArgumentTheAddressCannotCarryIsRefused) {
        "", "", zhongwen_wire},
       {"full_width_space_and_question_mark", Locale::kUtf8,
        {"--list", "\u3000?"}, "", "", "%E3%80%80?/1"},
+      {"query_and_dots_in_it", Locale::kUtf8, {"--list", "a?b/../c"}, "",
+       "", "a?b/../c/1"},
       {"euro_sign", Locale::kUtf8, {"--list", "\u20AC", "--segment", "2"},
        "", "", "%E2%82%AC/2"},
   };

@@ -14,10 +14,10 @@ using test_support::ProgramRun;
 ProgramRun run_zelvora_with(const std::vector<std::string>& arguments,
                             const std::string& proxy, ChildStreams streams,
                             const std::vector<std::string>& add) {
-  std::vector<std::string> drop = {"DISPLAY", "WAYLAND_DISPLAY",
-                                   "QT_QPA_PLATFORM", "XAUTHORITY",
-                                   "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE",
-                                   "LC_MESSAGES", "LOCPATH"};
+  std::vector<std::string> drop = {
+      "DISPLAY",     "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY",
+      "LANG",        "LANGUAGE",        "LC_ALL",          "LC_CTYPE",
+      "LC_MESSAGES", "LOCPATH"};
   for (const char* name : test_support::kProxyVariables) drop.push_back(name);
   std::vector<std::string> lines = add;
   // The locale's messages are English there, whatever this machine's is.
@@ -28,8 +28,8 @@ ProgramRun run_zelvora_with(const std::vector<std::string>& arguments,
   if (!proxy.empty()) lines.push_back("http_proxy=http://" + proxy);
   std::vector<std::string> argv = {ZELVORA_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return test_support::run_program(
-      argv, test_support::environment(drop, lines), 120s, std::move(streams));
+  return test_support::run_program(argv, test_support::environment(drop, lines),
+                                   120s, std::move(streams));
 }
 
 ProgramRun run_zelvora(const std::vector<std::string>& arguments,

@@ -22,7 +22,8 @@ namespace zelvora {
 // (generously: the longest run waits out a 15-second time-out).
 test_support::ProgramRun run_zelvora_with(
     const std::vector<std::string>& arguments, const std::string& proxy,
-    test_support::ChildStreams streams, const std::vector<std::string>& add = {});
+    test_support::ChildStreams streams,
+    const std::vector<std::string>& add = {});
 
 // The same with its stdout going to `stdout_path` when given (and then not
 // read back).

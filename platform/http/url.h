@@ -11,11 +11,13 @@
 
 namespace zelvora {
 
-// The address `address` ready to send: spaces at its ends dropped; in the
-// user name, password, path, query and fragment every space, control
-// character, non-ASCII character (as its UTF-8 bytes) and each of
+// The address `address` ready to send: spaces at its ends dropped, the
+// path's "." and ".." segments resolved (RFC 3986; not in the query); in the
+// user name, password, path, query and fragment every space, non-ASCII
+// character (as its UTF-8 bytes) and each of
 // " < > \ ^ ` { | } percent-encoded; existing percent escapes kept as they
-// are. Empty when the address cannot be parsed, holds a character that
+// are. A fragment ("#" on) stays here, but the transfer never sends it.
+// Empty when the address cannot be parsed, holds a character that
 // address_refuses or a lone surrogate, or its scheme is neither http nor
 // https.
 std::optional<std::string> request_url(std::u16string_view address);

@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Escapes already there are not escaped again.
         UrlCase{u"http://h/%41%20", "http://h/%41%20"},
         UrlCase{u"http://h", "http://h/"},
+        // Dot segments of the path are resolved, those of the query not.
+        UrlCase{u"http://h/a/../b/./c/..?x/../y", "http://h/b/?x/../y"},
         // Not HTTP, no scheme, no host, broken or unsendable.
         UrlCase{u"ftp://h/x", std::nullopt},
         UrlCase{u"file:///etc/passwd", std::nullopt},
