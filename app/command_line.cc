@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/command_line_arguments.h"
 #include "app/parse_command.h"
@@ -100,6 +101,18 @@ std::string help_text(const QCommandLineParser& parser) {
   const qsizetype options = generated.indexOf(QStringLiteral("Options:"));
   return std::string(kUsage) + kDescription +
          generated.mid(options < 0 ? 0 : options).toStdString() + kEpilogue;
+}
+
+// Why ID and S, read in `encoding`, cannot go into the address as given;
+// empty when they can.
+std::string values_problem(const QString& identifier, const QString& segment,
+                           std::string_view encoding) {
+  for (const auto& [option, value] : {std::pair{"--list", &identifier},
+                                      std::pair{"--segment", &segment}}) {
+    std::string problem = argument_problem(option, *value, encoding);
+    if (!problem.empty()) return problem;
+  }
+  return address_problem(identifier, segment);
 }
 
 // Fetches the page, prints its values and says what the request came to.
@@ -203,15 +216,9 @@ int run_command_line(int argc, char** argv) {
     return print_out("zelvora " ZELVORA_VERSION "\n", "version");
   }
   if (!parser.isSet(list)) return usage_error("missing --list ID");
-  // Nothing is sent for a value the address cannot carry as it stands.
-  for (const auto& [option, name] : {std::pair{&list, "--list"},
-                                     std::pair{&segment, "--segment"}}) {
-    const std::string problem =
-        argument_problem(name, parser.value(*option), encoding);
-    if (!problem.empty()) return error_line(kExitUsage, problem);
-  }
+  // Nothing is sent for a value the address cannot carry as given.
   const std::string problem =
-      address_problem(parser.value(list), parser.value(segment));
+      values_problem(parser.value(list), parser.value(segment), encoding);
   if (!problem.empty()) return error_line(kExitUsage, problem);
   return list_playlist(qstring_to_text(parser.value(list)),
                        qstring_to_text(parser.value(segment)));
