@@ -2,7 +2,6 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -191,9 +190,10 @@ ListingVerdict listing_verdict(HttpTransferOutcome outcome, Integer status) {
 }
 
 int run_command_line(int argc, char** argv) {
-  // Read before the toolkit starts and sets the locale its own way.
+  // No application object: nothing here needs one, and making one would
+  // set the locale the toolkit's way, which in a locale that is not UTF-8
+  // (C among them) prints a warning of the toolkit's own on stderr.
   const std::string encoding = argument_encoding();
-  QCoreApplication application(argc, argv);
   QCommandLineParser parser;
   const QCommandLineOption help({"h", "help"}, "Print this help and exit.");
   const QCommandLineOption version({"v", "version"},

@@ -258,7 +258,9 @@ TEST(CommandLineFailureTest, AnArgumentTheAddressCannotCarryIsRefused) {
       EXPECT_NE(run.err.find(c.character), std::string::npos) << run.err;
       EXPECT_EQ(requests.size(), before) << "sent: " << requests.back().target;
     } else {
-      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_EQ(run.exit_status, 0);
+      // Nothing else on stderr either, in a locale that is not UTF-8 too.
+      EXPECT_EQ(run.err, "");
       ASSERT_EQ(requests.size(), before + 1);
       EXPECT_EQ(upper_escapes(requests.back().target),
                 "http://www.zelvora.com/ajax/playlist/2/" + c.wire);
