@@ -2,17 +2,19 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "app/command_line_arguments.h"
 #include "app/outcome_text.h"
 #include "app/parse_command.h"
+#include "app/standard_streams.h"
 #include "platform/expression/object.h"
 #include "platform/http/request.h"
 #include "platform/automation/object_services.h"
@@ -46,26 +48,52 @@ constexpr char kEpilogue[] =
     "show as \"?\", as in the window, and any other text that is not valid\n"
     "GBK as U+FFFD.\n"
     "\n"
+    "ID and S are read in the encoding of the locale and sent in GBK, as\n"
+    "the window sends what is typed. An ID or S holding a byte that is not\n"
+    "valid in that encoding, a character GBK lacks or a control character\n"
+    "is refused before anything is sent, with a line that names it; so is\n"
+    "one the address would not carry as given: a \"#\", a path segment \".\"\n"
+    "or \"..\", or a space at the end of S.\n"
+    "\n"
     "Exit status:\n"
     "  0  the service answered with a success status (2xx), entries or none\n"
     "  1  the service answered with another status (a message says which);\n"
     "     the values its page held are printed all the same\n"
-    "  2  the command line was not understood, or the request it names\n"
-    "     was refused before anything was sent\n"
+    "  2  the command line was not understood, ID or S cannot be sent, or\n"
+    "     the request was refused before anything was sent\n"
     "  3  no response: no connection to the service, or no usable answer\n"
     "     (a message says why, where it is known)\n"
     "  4  no response: the request timed out\n"
-    "  5  the values could not all be written to standard output\n";
+    "  5  what it had to print could not all be written to standard output\n"
+    "     or standard error (a message says why, where it still can)\n";
 
-void print(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+// Says `message` on stderr and returns `status`; kExitWriteFailed instead
+// when stderr does not take it, since a failure nobody was told of must
+// not end as any other status.
+int say_and_return(int status, std::string_view message) {
+  return write_text(stderr, message) == 0 ? status : kExitWriteFailed;
+}
+
+int error_line(int status, const std::string& message) {
+  return say_and_return(status, "zelvora: " + message + "\n");
 }
 
 int usage_error(const QString& problem) {
-  print(stderr, "zelvora: " + problem.toStdString() + "\n");
-  print(stderr, kUsage);
-  print(stderr, "Try 'zelvora --help' for more information.\n");
-  return kExitUsage;
+  return say_and_return(kExitUsage,
+                        "zelvora: " + problem.toStdString() + "\n" + kUsage +
+                            "Try 'zelvora --help' for more information.\n");
+}
+
+// Says that `what` could not be written to stdout, and why.
+int write_failed(const char* what, int error) {
+  return error_line(kExitWriteFailed, std::string("cannot write the ") + what +
+                                          ": " + std::strerror(error));
+}
+
+// Prints `text`, which `what` names, on stdout.
+int print_out(std::string_view text, const char* what) {
+  const int error = write_text(stdout, text);
+  return error == 0 ? kExitListed : write_failed(what, error);
 }
 
 // The help: the usage, what the program does, its options as the parser
@@ -77,26 +105,39 @@ std::string help_text(const QCommandLineParser& parser) {
          generated.mid(options < 0 ? 0 : options).toStdString() + kEpilogue;
 }
 
+// Why ID and S, read in `encoding`, cannot go into the address as given;
+// empty when they can.
+std::string values_problem(const QString& identifier, const QString& segment,
+                           std::string_view encoding) {
+  for (const auto& [option, value] : {std::pair{"--list", &identifier},
+                                      std::pair{"--segment", &segment}}) {
+    std::string problem = argument_problem(option, *value, encoding);
+    if (!problem.empty()) return problem;
+  }
+  return address_problem(identifier, segment);
+}
+
 // Fetches the page, prints its values and says what the request came to.
 int list_playlist(const Text& identifier, const Text& segment) {
   // As the window's start-up does.
   OleInitialize();
   register_http_request_class();
   register_expression_class();
+  // The first write that fails ends the writing; the request is not
+  // called off for it, since it is already done when values come.
+  int write_error = 0;
   const ListingResult result =
-      playlist_values(identifier, segment, [](const Text& value) {
-        print(stdout, listing_line(value));
+      playlist_values(identifier, segment, [&](const Text& value) {
+        if (write_error == 0) {
+          write_error = put_text(stdout, listing_line(value));
+        }
       });
-  ListingVerdict verdict = listing_verdict(result);
+  if (write_error == 0) write_error = flush_text(stdout);
   // A listing cut short by a full disk must not pass for a whole one.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    verdict = {kExitWriteFailed, std::string("cannot write the values: ") +
-                                     std::strerror(errno)};
-  }
-  if (verdict.exit_status != kExitListed) {
-    print(stderr, "zelvora: " + verdict.message + "\n");
-  }
-  return verdict.exit_status;
+  if (write_error != 0) return write_failed("values", write_error);
+  const ListingVerdict verdict = listing_verdict(result);
+  if (verdict.exit_status == kExitListed) return kExitListed;
+  return error_line(verdict.exit_status, verdict.message);
 }
 
 }  // namespace
@@ -151,7 +192,10 @@ ListingVerdict listing_verdict(const ListingResult& result) {
 }
 
 int run_command_line(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
+  // No application object: nothing here needs one, and making one would
+  // set the locale the toolkit's way, which in a locale that is not UTF-8
+  // (C among them) prints a warning of the toolkit's own on stderr.
+  const std::string encoding = argument_encoding();
   QCommandLineParser parser;
   const QCommandLineOption help({"h", "help"}, "Print this help and exit.");
   const QCommandLineOption version({"v", "version"},
@@ -162,22 +206,22 @@ int run_command_line(int argc, char** argv) {
       {"s", "segment"}, "The last segment of the playlist address (1).", "S",
       "1");
   parser.addOptions({help, version, list, segment});
-  if (!parser.parse(QCoreApplication::arguments())) {
+  if (!parser.parse(decode_arguments(argc, argv, encoding))) {
     return usage_error(parser.errorText());
   }
   if (!parser.positionalArguments().isEmpty()) {
     return usage_error("unexpected argument '" +
                        parser.positionalArguments().first() + "'");
   }
-  if (parser.isSet(help)) {
-    print(stdout, help_text(parser));
-    return kExitListed;
-  }
+  if (parser.isSet(help)) return print_out(help_text(parser), "help");
   if (parser.isSet(version)) {
-    print(stdout, "zelvora " ZELVORA_VERSION "\n");
-    return kExitListed;
+    return print_out("zelvora " ZELVORA_VERSION "\n", "version");
   }
   if (!parser.isSet(list)) return usage_error("missing --list ID");
+  // Nothing is sent for a value the address cannot carry as given.
+  const std::string problem =
+      values_problem(parser.value(list), parser.value(segment), encoding);
+  if (!problem.empty()) return error_line(kExitUsage, problem);
   return list_playlist(qstring_to_text(parser.value(list)),
                        qstring_to_text(parser.value(segment)));
 }

@@ -19,7 +19,7 @@ inline constexpr int kExitUsage = 2;        // a command line it cannot run,
                                             // a request it cannot send
 inline constexpr int kExitNoResponse = 3;   // no connection, no usable answer
 inline constexpr int kExitTimedOut = 4;     // no response within the time-out
-inline constexpr int kExitWriteFailed = 5;  // stdout did not take every value
+inline constexpr int kExitWriteFailed = 5;  // stdout or stderr refused a write
 
 // `value` (GBK) as one line of the listing: UTF-8 ending in LF, a byte
 // sequence that is not GBK as U+FFFD. A backslash is written "\\" and each
@@ -38,9 +38,14 @@ struct ListingVerdict {
 // of app/outcome_text.h.
 ListingVerdict listing_verdict(const ListingResult& result);
 
-// Runs the program with the arguments `argv` (argc > 1): prints what they
-// ask for on stdout, any error as one line on stderr, and returns one of
-// the exit statuses above. Opens no window and no display connection.
+// Runs the program with the arguments `argv` (argc > 1), read in the
+// locale's encoding (app/command_line_arguments.h): prints what they ask
+// for on stdout, any error as one line on stderr, and returns one of the
+// exit statuses above. Every write is checked: one that fails gives
+// kExitWriteFailed, with its cause on stderr while stderr takes it. A value
+// of --list or --segment that cannot go into the address as it stands
+// gives kExitUsage before anything is sent. Opens no window and no display
+// connection.
 int run_command_line(int argc, char** argv);
 
 }  // namespace zelvora

@@ -52,7 +52,9 @@ function(zelvora_add_test name)
   set(properties LABELS ${labels})
   if(ZELVORA_SANITIZE)
     list(APPEND properties ENVIRONMENT
-         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+         # Quiet about the suppressions it used: the programs that tests
+         # start must print on stderr only what they mean to.
+         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                        PROPERTIES ${properties})

@@ -24,6 +24,8 @@ ZELVORA_PACKAGES=(
   # tests: GoogleTest, test servers, a real X server with a window manager
   libgtest-dev libgmock-dev libcpp-httplib-dev openssl
   xvfb xauth openbox xdotool xclip x11-utils
+  # command-line tests: a GBK locale made with localedef from its sources
+  locales
   # whole-program tests: screen pixels and the pointer's cursor (XFixes)
   libx11-dev libxfixes-dev
   # sanitizer build and fuzzing

@@ -1,7 +1,6 @@
-// The built zelvora program run from its command line, as a script would:
-// without a display (DISPLAY unset, so an attempt to open the window or an
-// X connection would fail the run), with its proxy pointing at a server on
-// loopback that stands in for the service or misbehaves on purpose.
+// The built zelvora program run from its command line, as a script would
+// (tests/command_line_run.h says how): what it sends, what it lists and how
+// it ends.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -13,6 +12,7 @@
 
 #include "app/outcome_text.h"
 #include "platform/codepage/codepage.h"
+#include "tests/command_line_run.h"
 #include "tests/sample_service/page_table.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/child_process.h"
@@ -24,33 +24,12 @@ namespace zelvora {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::environment;
-using test_support::kProxyVariables;
 using test_support::loopback_authority;
 using test_support::ProgramRun;
 using test_support::RawServer;
 using test_support::RecordingServer;
-using test_support::run_program;
 using test_support::unused_port;
 using test_support::upper_escapes;
-
-// Runs zelvora with `arguments`, its proxy at `proxy` (host:port; none
-// when empty) and no display or other proxy setting in its environment;
-// its stdout goes to `stdout_path` when given (and is then not read back).
-// Waits for it to end (generously: the longest run waits out a 15-second
-// time-out) and returns its exit status and what it printed.
-ProgramRun run_zelvora(const std::vector<std::string>& arguments,
-                       const std::string& proxy = "",
-                       const std::string& stdout_path = "") {
-  std::vector<std::string> drop = {"DISPLAY", "WAYLAND_DISPLAY",
-                                   "QT_QPA_PLATFORM", "XAUTHORITY"};
-  for (const char* name : kProxyVariables) drop.push_back(name);
-  std::vector<std::string> add;
-  if (!proxy.empty()) add.push_back("http_proxy=http://" + proxy);
-  std::vector<std::string> argv = {ZELVORA_PROGRAM};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return run_program(argv, environment(drop, add), 120s, stdout_path);
-}
 
 // The printed lines back in GBK, each without its LF; a last line without
 // LF is kept as it is, so that it shows.
@@ -67,20 +46,6 @@ std::vector<std::string> gbk_lines(const std::string& out) {
     start = end + 1;
   }
   return lines;
-}
-
-void serve(RecordingServer& server, const PlaylistPage& page) {
-  server.on_any([page](const httplib::Request&, httplib::Response& response) {
-    response.status = page.status;
-    response.set_content(page.body, "text/html; charset=gbk");
-  });
-}
-
-// The one line on stderr that a run ending with an error status prints.
-void expect_one_error_line(const ProgramRun& run, const std::string& says) {
-  EXPECT_EQ(run.err.rfind("zelvora: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
 // The same table of pages as the window's parse is tested against: the

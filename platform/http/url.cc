@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 
@@ -85,8 +86,16 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view utf16) {
   return out;
 }
 
+bool address_refuses(char16_t character) {
+  return character < 0x20 || character == 0x7F;
+}
+
 std::optional<std::string> request_url(std::u16string_view address) {
-  if (address.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+  // Refused here rather than left to the parser below, so that this rule
+  // and address_refuses stay one and the same.
+  if (std::any_of(address.begin(), address.end(), address_refuses)) {
+    return std::nullopt;
+  }
   const std::optional<std::string> utf8 = utf16_to_utf8(address);
   if (!utf8) return std::nullopt;
   const std::string trimmed(trim_ascii_spaces(*utf8));

@@ -66,12 +66,17 @@ ChildProcess::ChildProcess(std::vector<std::string> argv,
     const std::string out = streams.output_file.empty()
                                 ? folder_ + "/out"
                                 : streams.output_file;
-    const std::string err = folder_ + "/err";
+    const std::string err = streams.error_file.empty()
+                                ? folder_ + "/err"
+                                : streams.error_file;
     // The action copies the path, so the strings need not outlive it.
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  for (const int descriptor : streams.closed) {
+    posix_spawn_file_actions_addclose(&actions, descriptor);
   }
   std::vector<char*> args = pointers(argv);
   std::vector<char*> vars = pointers(env);
@@ -149,7 +154,13 @@ ProgramRun run_program(std::vector<std::string> argv,
   streams.null_input = true;
   streams.keep_output = true;
   streams.output_file = output_file;
-  ChildProcess child(std::move(argv), std::move(env), streams);
+  return run_program(std::move(argv), std::move(env), limit, streams);
+}
+
+ProgramRun run_program(std::vector<std::string> argv,
+                       std::vector<std::string> env,
+                       std::chrono::milliseconds limit, ChildStreams streams) {
+  ChildProcess child(std::move(argv), std::move(env), std::move(streams));
   ProgramRun run;
   if (!child.started()) return run;
   const std::optional<int> status = child.wait_for_exit(limit);

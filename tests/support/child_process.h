@@ -31,6 +31,11 @@ struct ChildStreams {
   // With keep_output: standard output goes to this file instead (created
   // or truncated), and out() stays empty.
   std::string output_file;
+  // With keep_output: the same for standard error and err().
+  std::string error_file;
+  // Descriptors the child starts with closed, after the above are set up:
+  // 0, 1 or 2 to start it as `program <&-`, `>&-` or `2>&-` would.
+  std::vector<int> closed;
 };
 
 // A child process that this test started.
@@ -91,6 +96,12 @@ ProgramRun run_program(std::vector<std::string> argv,
                        std::vector<std::string> env = environment(),
                        std::chrono::milliseconds limit = std::chrono::minutes(2),
                        const std::string& output_file = "");
+
+// Runs `argv` with `env` and its streams as `streams` says, waits for its
+// end up to `limit` and kills it then.
+ProgramRun run_program(std::vector<std::string> argv,
+                       std::vector<std::string> env,
+                       std::chrono::milliseconds limit, ChildStreams streams);
 
 // Runs `command` with /bin/sh -c, as run_program does.
 ProgramRun run_shell(const std::string& command,
