@@ -12,7 +12,7 @@
 namespace zelvora {
 
 bool window_tests_have_display() {
-  static const bool have = display_problem().empty();
+  static const bool have = x_display_problem().empty();
   return have;
 }
 
