@@ -13,6 +13,9 @@ ZELVORA_PACKAGES=(
   xvfb xauth openbox xdotool xclip x11-utils
   # whole-program tests: screen pixels and the pointer's cursor (XFixes)
   libx11-dev libxfixes-dev
+  # whole-program tests on Wayland: a headless compositor, Qt's Wayland
+  # plugin, and a private session bus with the accessibility bus on it
+  weston qt6-wayland dbus-daemon dbus-bin at-spi2-core
   # Chinese texts of the window render as text, not boxes
   fonts-noto-cjk
   # sanitizer build and fuzzing
