@@ -180,6 +180,8 @@ TEST_F(WindowNetworkWaitTest, OtherThreadsWaitWithoutTheToolkit) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // These tests drive X, whatever platform the session they run in has.
+  qputenv("QT_QPA_PLATFORM", "xcb");
   std::unique_ptr<QGuiApplication> application;
   if (zelvora::have_display() && !GTEST_FLAG_GET(list_tests)) {
     application = std::make_unique<QGuiApplication>(argc, argv);
