@@ -55,29 +55,30 @@ void add_part(std::string& cause, const std::string& part) {
   cause += part;
 }
 
-// The cause of the fatal message `fatal` as the held messages and `fatal`
-// tell it. The toolkit's own fatal message on plugins adds only the list of
-// installed ones (its advice to reinstall does not help); its notes on
-// plugins count only when nothing more telling was said.
+// The cause of the fatal message `fatal` as the held warnings, in order,
+// and `fatal` tell it. Of the toolkit's own fatal message on plugins only
+// the list of installed ones is added, and only when nothing but its notes
+// on plugins was said (its advice to reinstall does not help).
 std::string cause_of(const std::vector<HeldMessage>& held,
                      const QString& fatal) {
-  std::string specific, plugin_notes;
+  std::string cause;
+  bool only_plugin_notes = true;
   for (const HeldMessage& message : held) {
     if (message.type != QtWarningMsg && message.type != QtCriticalMsg) {
       continue;
     }
-    add_part(message.category == kPluginCategory ? plugin_notes : specific,
-             one_line(message.text));
+    add_part(cause, one_line(message.text));
+    only_plugin_notes =
+        only_plugin_notes && message.category == kPluginCategory;
   }
   const std::string fatal_line = one_line(fatal);
   const size_t list = fatal_line.find(kInstalledList);
   if (list == std::string::npos) {
-    add_part(specific, fatal_line);
-    return specific;
+    add_part(cause, fatal_line);
+  } else if (only_plugin_notes) {
+    add_part(cause, fatal_line.substr(list));
   }
-  if (!specific.empty()) return specific;
-  add_part(plugin_notes, fatal_line.substr(list));
-  return plugin_notes;
+  return cause;
 }
 
 // Sends what is written to stderr to a file of its own from now on.
