@@ -111,6 +111,14 @@ TEST_F(PlatformStartTest, CauseOfASilentDisplayIsOnTheLine) {
   EXPECT_NE(x11.err.find("could not connect to display :65123"),
             std::string::npos)
       << x11.err;
+  // A platform passed over for a missing plugin is named in the cause too.
+  const ProgramRun passed_over =
+      start({"QT_QPA_PLATFORM=zelvora-no-such-platform;xcb", kSilentXDisplay});
+  const std::string cause =
+      passed_over.err.substr(passed_over.err.find("\": ") + 3);
+  EXPECT_NE(cause.find("zelvora-no-such-platform"), std::string::npos)
+      << passed_over.err;
+  EXPECT_NE(cause.find(":65123"), std::string::npos) << passed_over.err;
 }
 
 }  // namespace
