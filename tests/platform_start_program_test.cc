@@ -5,10 +5,18 @@
 // needed: none of these starts reaches one.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +25,8 @@
 namespace zelvora {
 namespace {
 
+using namespace std::chrono_literals;
+using test_support::ChildProcess;
 using test_support::environment;
 using test_support::ProgramRun;
 using test_support::run_program;
@@ -119,6 +129,67 @@ TEST_F(PlatformStartTest, CauseOfASilentDisplayIsOnTheLine) {
   EXPECT_NE(cause.find("zelvora-no-such-platform"), std::string::npos)
       << passed_over.err;
   EXPECT_NE(cause.find(":65123"), std::string::npos) << passed_over.err;
+}
+
+// A Wayland display that takes the connection and never answers, so that
+// a program connecting to it stays inside the toolkit's start.
+class SilentWaylandDisplay {
+ public:
+  explicit SilentWaylandDisplay(const std::string& path)
+      : listener_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    listening_ =
+        listener_ >= 0 &&
+        bind(listener_, reinterpret_cast<sockaddr*>(&address),
+             sizeof address) == 0 &&
+        listen(listener_, 1) == 0;
+  }
+  ~SilentWaylandDisplay() {
+    if (client_ >= 0) close(client_);
+    if (listener_ >= 0) close(listener_);
+  }
+
+  bool listening() const { return listening_; }
+
+  // True once a program has connected, within `limit`.
+  bool connected_within(std::chrono::milliseconds limit) {
+    pollfd waiting{listener_, POLLIN, 0};
+    if (poll(&waiting, 1, static_cast<int>(limit.count())) != 1) return false;
+    client_ = accept(listener_, nullptr, nullptr);
+    return client_ >= 0;
+  }
+
+ private:
+  int listener_;
+  int client_ = -1;
+  bool listening_ = false;
+};
+
+// A crash while the start holds the toolkit's messages back still shows
+// them, and the crash keeps its own status.
+TEST_F(PlatformStartTest, CrashDuringTheStartShowsWhatWasHeldBack) {
+  SilentWaylandDisplay display(runtime_folder_ + "/silent");
+  ASSERT_TRUE(display.listening()) << std::strerror(errno);
+  test_support::ChildStreams streams;
+  streams.null_input = true;
+  streams.keep_output = true;
+  ChildProcess program(
+      {ZELVORA_PROGRAM},
+      environment(kPlatformVariables,
+                  {"XDG_RUNTIME_DIR=" + runtime_folder_,
+                   "WAYLAND_DISPLAY=silent",
+                   "QT_LOGGING_RULES=qt.qpa.plugin.debug=true"}),
+      streams);
+  ASSERT_TRUE(display.connected_within(60s)) << program.err();
+  kill(program.pid(), SIGSEGV);
+  const std::optional<int> status = program.wait_for_exit(30s);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFSIGNALED(*status)) << program.err();
+  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  EXPECT_NE(program.err().find("qt.qpa.plugin: "), std::string::npos)
+      << program.err();
 }
 
 }  // namespace

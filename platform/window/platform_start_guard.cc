@@ -1,11 +1,13 @@
 #include "platform/window/platform_start_guard.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -37,7 +39,14 @@ struct GuardState {
   // itself is kept as `saved_stderr`. -1 and null when it could not be.
   int saved_stderr = -1;
   std::FILE* captured = nullptr;
+  int captured_fd = -1;
+  // The held messages as lines, for a crash to show (see on_crash).
+  std::string held_text;
 };
+
+// The signals of a crash, and what they did before the guard.
+constexpr int kCrashSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV};
+struct sigaction previous_crash_actions[std::size(kCrashSignals)];
 
 GuardState& state() {
   static GuardState the_state;
@@ -81,17 +90,62 @@ std::string cause_of(const std::vector<HeldMessage>& held,
   return cause;
 }
 
+void write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void restore_crash_actions() {
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    sigaction(kCrashSignals[i], &previous_crash_actions[i], nullptr);
+  }
+}
+
+// A crash while stderr is held back (a platform plugin that faults, a
+// failed assertion, a sanitizer's report) first shows what was held, then
+// takes its course as it would have without the guard. Only calls that are
+// safe in a signal handler.
+void on_crash(int signal) {
+  GuardState& s = state();
+  if (s.saved_stderr >= 0) {
+    char buffer[4096];
+    off_t offset = 0;
+    for (ssize_t n; (n = pread(s.captured_fd, buffer, sizeof buffer,
+                               offset)) > 0;
+         offset += n) {
+      write_all(s.saved_stderr, buffer, static_cast<size_t>(n));
+    }
+    write_all(s.saved_stderr, s.held_text.data(), s.held_text.size());
+    dup2(s.saved_stderr, STDERR_FILENO);
+  }
+  restore_crash_actions();
+  raise(signal);
+}
+
 // Sends what is written to stderr to a file of its own from now on.
 void capture_stderr(GuardState& s) {
   std::fflush(stderr);
   s.captured = std::tmpfile();
   if (s.captured == nullptr) return;
+  s.captured_fd = fileno(s.captured);
   s.saved_stderr = dup(STDERR_FILENO);
-  if (s.saved_stderr < 0 || dup2(fileno(s.captured), STDERR_FILENO) < 0) {
+  if (s.saved_stderr < 0 || dup2(s.captured_fd, STDERR_FILENO) < 0) {
     if (s.saved_stderr >= 0) close(s.saved_stderr);
     s.saved_stderr = -1;
     std::fclose(s.captured);
     s.captured = nullptr;
+    s.captured_fd = -1;
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = on_crash;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    sigaction(kCrashSignals[i], &action, &previous_crash_actions[i]);
   }
 }
 
@@ -99,19 +153,21 @@ void capture_stderr(GuardState& s) {
 std::string end_capture(GuardState& s) {
   std::string text;
   if (s.captured == nullptr) return text;
+  restore_crash_actions();
   std::fflush(stderr);
   dup2(s.saved_stderr, STDERR_FILENO);
   close(s.saved_stderr);
   s.saved_stderr = -1;
   char buffer[4096];
   off_t offset = 0;
-  for (ssize_t n; (n = pread(fileno(s.captured), buffer, sizeof buffer,
+  for (ssize_t n; (n = pread(s.captured_fd, buffer, sizeof buffer,
                              offset)) > 0;
        offset += n) {
     text.append(buffer, static_cast<size_t>(n));
   }
   std::fclose(s.captured);
   s.captured = nullptr;
+  s.captured_fd = -1;
   return text;
 }
 
@@ -120,8 +176,10 @@ void hold_or_refuse(QtMsgType type, const QMessageLogContext& context,
   GuardState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (type != QtFatalMsg) {
-    s.held.push_back(
-        {type, context.category != nullptr ? context.category : "", text});
+    const std::string category =
+        context.category != nullptr ? context.category : "";
+    s.held.push_back({type, category, text});
+    s.held_text += category + ": " + text.toStdString() + "\n";
     return;
   }
   std::string cause = one_line(QString::fromLocal8Bit(end_capture(s)));
@@ -142,6 +200,7 @@ PlatformStartGuard::PlatformStartGuard(std::string prefix,
   s.prefix = std::move(prefix);
   s.platforms = std::move(platforms);
   s.held.clear();
+  s.held_text.clear();
   capture_stderr(s);
   s.previous = qInstallMessageHandler(hold_or_refuse);
 }
@@ -158,6 +217,7 @@ void PlatformStartGuard::release() {
     std::lock_guard<std::mutex> lock(s.mutex);
     qInstallMessageHandler(s.previous);
     held.swap(s.held);
+    s.held_text.clear();
     written = end_capture(s);
   }
   std::fwrite(written.data(), 1, written.size(), stderr);
