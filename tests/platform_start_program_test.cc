@@ -168,7 +168,8 @@ class SilentWaylandDisplay {
 };
 
 // A crash while the start holds the toolkit's messages back still shows
-// them, and the crash keeps its own status.
+// them, and the crash ends the program as it would have (by the signal, or
+// by a sanitizer's report of it), not as a refusal.
 TEST_F(PlatformStartTest, CrashDuringTheStartShowsWhatWasHeldBack) {
   SilentWaylandDisplay display(runtime_folder_ + "/silent");
   ASSERT_TRUE(display.listening()) << std::strerror(errno);
@@ -186,8 +187,11 @@ TEST_F(PlatformStartTest, CrashDuringTheStartShowsWhatWasHeldBack) {
   kill(program.pid(), SIGSEGV);
   const std::optional<int> status = program.wait_for_exit(30s);
   ASSERT_TRUE(status.has_value());
-  ASSERT_TRUE(WIFSIGNALED(*status)) << program.err();
-  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  EXPECT_TRUE(WIFSIGNALED(*status) || WEXITSTATUS(*status) > 1)
+      << program.err();
+  EXPECT_EQ(program.err().find("cannot start the window platform"),
+            std::string::npos)
+      << program.err();
   EXPECT_NE(program.err().find("qt.qpa.plugin: "), std::string::npos)
       << program.err();
 }
