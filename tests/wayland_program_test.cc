@@ -13,7 +13,6 @@
 // installs them).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <chrono>
 #include <map>
@@ -67,11 +66,10 @@ class Program {
     test_support::ChildStreams streams;
     streams.null_input = true;
     streams.keep_output = true;
-    child_ = ChildProcess({ZELVORA_PROGRAM},
-                          environment(drop, {"http_proxy=http://" + proxy,
-                                             "no_proxy=",
-                                             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}),
-                          streams);
+    const std::vector<std::string> add = {
+        "http_proxy=http://" + proxy, "no_proxy=",
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+    child_ = ChildProcess({ZELVORA_PROGRAM}, environment(drop, add), streams);
   }
 
   ChildProcess& child() { return child_; }

@@ -103,8 +103,7 @@ AccessibilityBus::~AccessibilityBus() {
 }
 
 std::optional<Accessible> AccessibilityBus::application(pid_t pid) const {
-  for (const Accessible& application :
-       children({kRegistry, kRoot})) {
+  for (const Accessible& application : children({kRegistry, kRoot})) {
     const QList<QVariant> owner = call(
         bus(connection_name_), "org.freedesktop.DBus", "/org/freedesktop/DBus",
         "org.freedesktop.DBus", "GetConnectionUnixProcessID",
@@ -124,7 +123,8 @@ std::vector<Accessible> AccessibilityBus::children(
 std::string AccessibilityBus::role(const Accessible& node) const {
   const QList<QVariant> reply =
       call(connection_name_, node, kAccessible, "GetRoleName");
-  return reply.isEmpty() ? std::string() : reply.first().toString().toStdString();
+  if (reply.isEmpty()) return std::string();
+  return reply.first().toString().toStdString();
 }
 
 std::optional<ScreenBox> AccessibilityBus::extents(

@@ -35,7 +35,9 @@ constexpr auto kStartLimit = 150s;
 
 std::string joined(const std::vector<std::string>& words) {
   std::string text;
-  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  for (const std::string& word : words) {
+    text += (text.empty() ? "" : " ") + word;
+  }
   return text;
 }
 
