@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -110,6 +111,21 @@ QPoint centred_position() {
                 area.y() + (area.height() - kWindowOuterHeight) / 2);
 }
 
+// The client size that goes with the frame margins `frame`: the outer size
+// less the frame, but never smaller than the area the controls fill. On
+// Wayland the frame is drawn around whatever size the window asks for (by
+// the toolkit itself, or by the compositor, which does not say how large),
+// so there the client area is the controls' area, whatever the frame.
+QSize client_size(const QMargins& frame) {
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    return QSize(kClientWidth, kClientHeight);
+  }
+  return QSize(
+      std::max(kWindowOuterWidth - frame.left() - frame.right(), kClientWidth),
+      std::max(kWindowOuterHeight - frame.top() - frame.bottom(),
+               kClientHeight));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(std::function<void()> on_button1_clicked)
@@ -136,7 +152,7 @@ MainWindow::MainWindow(std::function<void()> on_button1_clicked)
   build_controls(std::move(on_button1_clicked));
   // Until the window manager tells the frame's size, the client area takes
   // the whole outer size.
-  setFixedSize(kWindowOuterWidth, kWindowOuterHeight);
+  setFixedSize(client_size(QMargins()));
   move(centred_position());
   the_main_window = this;
 }
@@ -203,8 +219,7 @@ void MainWindow::fit_to_frame() {
                          outer.bottom() - inner.bottom());
   if (margins == fitted_margins_) return;
   fitted_margins_ = margins;
-  setFixedSize(kWindowOuterWidth - margins.left() - margins.right(),
-               kWindowOuterHeight - margins.top() - margins.bottom());
+  setFixedSize(client_size(margins));
   // The first time the frame is known the window is placed anew, so that
   // the frame, not the client area, is centred.
   if (!centred_with_frame_) {

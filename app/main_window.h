@@ -40,7 +40,9 @@ class MainWindow : public QWidget {
 
  protected:
   // Keeps the outer size at kWindowOuterWidth x kWindowOuterHeight once the
-  // window manager has framed the window.
+  // window manager has framed the window, as far as the client area keeps
+  // at least kClientWidth x kClientHeight; on Wayland the client area is
+  // exactly that, and the frame goes around it (app/window_layout.h).
   bool event(QEvent* event) override;
 
  private:

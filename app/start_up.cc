@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/main_window.h"
@@ -14,6 +15,7 @@
 #include "app/qt_translations.h"
 #include "app/window_icon.h"
 #include "platform/window/display.h"
+#include "platform/window/platform_start_guard.h"
 #include "platform/expression/object.h"
 #include "platform/http/request.h"
 #include "platform/http/network_wait.h"
@@ -32,7 +34,15 @@ int run_zelvora(int argc, char** argv) {
     std::fprintf(stderr, "zelvora: %s\n", problem.c_str());
     return 1;
   }
-  QApplication application(argc, argv);
+  // The toolkit starts on the platforms chosen for this session; should it
+  // fail to, up to the window being shown, the guard refuses in one line.
+  std::string platforms = window_platforms();
+  PlatformStartGuard guard("zelvora: ", platforms);
+  std::string platform_option = "-platform";
+  std::vector<char*> toolkit_argv = {argv[0], platform_option.data(),
+                                     platforms.data(), nullptr};
+  int toolkit_argc = 3;
+  QApplication application(toolkit_argc, toolkit_argv.data());
   // The icon built into the program, in every size, for the window too.
   application.setWindowIcon(window_icon());
   // The toolkit's own texts (the edit boxes' context menus) in the user's
@@ -49,6 +59,7 @@ int run_zelvora(int argc, char** argv) {
   install_network_waiter(&waiter);
   MainWindow window(on_parse_clicked);
   window.show();
+  guard.release();
   on_main_window_created();
   // Closing the window, the only one, ends the loop with status 0.
   const int status = application.exec();

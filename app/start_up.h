@@ -9,10 +9,14 @@ namespace zelvora {
 void on_main_window_created();
 
 // Without arguments: starts the tool, runs its message loop until the main
-// window is closed and returns the exit status: 0 then. When no display can
-// be opened, says so in one line on stderr and returns 1 without starting
-// the toolkit. With arguments: runs the command line (app/command_line.h)
-// and returns its exit status, without a display.
+// window is closed and returns the exit status: 0 then. It starts on
+// Wayland when WAYLAND_DISPLAY is set and on X11 otherwise, or on the
+// platform QT_QPA_PLATFORM names (platform/window/display.h). When there is
+// no display of either kind, says so in one line on stderr and returns 1
+// without starting the toolkit; when the platform cannot start, says so in
+// one line naming it and the cause, and ends the process with status 1.
+// With arguments: runs the command line (app/command_line.h) and returns
+// its exit status, without a display.
 int run_zelvora(int argc, char** argv);
 
 }  // namespace zelvora

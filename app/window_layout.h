@@ -16,6 +16,12 @@ inline constexpr const char* kWindowTitle = "Zelvora- 有声音频解析";
 inline constexpr int kWindowOuterWidth = 493;
 inline constexpr int kWindowOuterHeight = 446;
 
+// The client area the controls fill: 编辑框2 spans its full width and
+// reaches its bottom edge (checked below the table). The client area is
+// never smaller than this.
+inline constexpr int kClientWidth = 488;
+inline constexpr int kClientHeight = 416;
+
 struct ControlLayout {
   Control control;
   const char* name;          // the widget's object name, UTF-8
@@ -38,6 +44,13 @@ constexpr const ControlLayout& control_layout(Control control) {
   }
   return kControlLayouts[0];  // not reached: every control has a row
 }
+
+static_assert(control_layout(Control::kEdit2).x +
+                      control_layout(Control::kEdit2).width ==
+                  kClientWidth &&
+              control_layout(Control::kEdit2).y +
+                      control_layout(Control::kEdit2).height ==
+                  kClientHeight);
 
 }  // namespace zelvora
 

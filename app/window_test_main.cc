@@ -12,7 +12,7 @@
 namespace zelvora {
 
 bool window_tests_have_display() {
-  static const bool have = display_problem().empty();
+  static const bool have = x_display_problem().empty();
   return have;
 }
 
@@ -20,6 +20,8 @@ bool window_tests_have_display() {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // These tests drive X, whatever platform the session they run in has.
+  qputenv("QT_QPA_PLATFORM", "xcb");
   std::unique_ptr<QApplication> application;
   if (zelvora::window_tests_have_display() && !GTEST_FLAG_GET(list_tests))
     application = std::make_unique<QApplication>(argc, argv);

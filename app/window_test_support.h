@@ -47,7 +47,7 @@ class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!window_tests_have_display())
-      GTEST_SKIP() << display_problem()
+      GTEST_SKIP() << x_display_problem()
                    << " (scripts/test runs these tests on its own X server)";
     window_ = std::make_unique<MainWindow>(click_handler());
     window_->show();

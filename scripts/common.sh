@@ -14,6 +14,8 @@ ZELVORA_RUN_PACKAGES=(
   fonts-noto-cjk
   # the toolkit's own texts (context menus) in the user's language
   qt6-translations-l10n
+  # a Wayland session runs the window natively
+  qt6-wayland
 )
 
 # Everything: the program, its tests, benchmarks and package (the other
@@ -28,6 +30,9 @@ ZELVORA_PACKAGES=(
   locales
   # whole-program tests: screen pixels and the pointer's cursor (XFixes)
   libx11-dev libxfixes-dev
+  # whole-program tests on Wayland: a headless compositor and a private
+  # session bus with the accessibility bus on it
+  weston dbus-daemon dbus-bin at-spi2-core
   # sanitizer build and fuzzing
   clang libclang-rt-14-dev
   # benchmarks and their comparisons

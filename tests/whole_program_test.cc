@@ -90,14 +90,24 @@ std::string shell(const std::string& command) {
 
 // ---- the program and its window ----
 
-// The zelvora program, started with its proxy at `proxy` (host:port) and
-// every other proxy setting taken away.
+// The variables the program's start would take over the private X server:
+// every proxy setting, and a Wayland display or a platform of the session
+// the tests run in.
+std::vector<std::string> dropped_variables() {
+  std::vector<std::string> dropped = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                      "QT_QPA_PLATFORM"};
+  dropped.insert(dropped.end(), std::begin(test_support::kProxyVariables),
+                 std::end(test_support::kProxyVariables));
+  return dropped;
+}
+
+// The zelvora program on the private X server, started with its proxy at
+// `proxy` (host:port) and every other proxy setting taken away.
 class Program {
  public:
   explicit Program(const std::string& proxy)
       : child_({ZELVORA_PROGRAM},
-               environment({std::begin(test_support::kProxyVariables),
-                            std::end(test_support::kProxyVariables)},
+               environment(dropped_variables(),
                            {"http_proxy=http://" + proxy, "no_proxy="})) {
     // Polling: `xdotool search --sync` was seen to hang.
     wait_until(

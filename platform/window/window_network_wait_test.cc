@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 using test_support::RecordingServer;
 
 bool have_display() {
-  static const bool have = display_problem().empty();
+  static const bool have = x_display_problem().empty();
   return have;
 }
 
@@ -80,7 +80,7 @@ class WindowNetworkWaitTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!have_display()) {
-      GTEST_SKIP() << display_problem()
+      GTEST_SKIP() << x_display_problem()
                    << " (scripts/test runs these tests on its own X server)";
     }
     test_support::neutralise_proxy_environment();
@@ -180,6 +180,8 @@ TEST_F(WindowNetworkWaitTest, OtherThreadsWaitWithoutTheToolkit) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // These tests drive X, whatever platform the session they run in has.
+  qputenv("QT_QPA_PLATFORM", "xcb");
   std::unique_ptr<QGuiApplication> application;
   if (zelvora::have_display() && !GTEST_FLAG_GET(list_tests)) {
     application = std::make_unique<QGuiApplication>(argc, argv);

@@ -5,10 +5,9 @@
 #ifndef ZELVORA_TESTS_SUPPORT_X_SERVER_H_
 #define ZELVORA_TESTS_SUPPORT_X_SERVER_H_
 
-#include <optional>
 #include <string>
 
-#include "tests/support/child_process.h"
+#include "tests/support/held_script.h"
 
 namespace zelvora::test_support {
 
@@ -22,20 +21,17 @@ class PrivateXServer {
   explicit PrivateXServer(const std::string& size);
   // Stops the window manager and the X server and gives DISPLAY back its
   // former value.
-  ~PrivateXServer();
+  ~PrivateXServer() = default;
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
 
-  bool ready() const { return !display_.empty(); }
+  bool ready() const { return session_.ready(); }
   // ":N"; empty unless ready().
-  const std::string& display() const { return display_; }
-  const std::string& error() const { return error_; }
+  std::string display() const { return session_.value("DISPLAY"); }
+  const std::string& error() const { return session_.error(); }
 
  private:
-  ChildProcess script_;
-  std::string display_;
-  std::string error_;
-  std::optional<std::string> former_display_;
+  HeldScript session_;
 };
 
 // The programs PrivateXServer needs.

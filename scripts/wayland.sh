@@ -1,0 +1,83 @@
+# A private Wayland session for the tests that run the program on Wayland:
+# weston with its headless back-end (a screen in memory, no input devices)
+# on a socket in a runtime folder of its own, and a private D-Bus session
+# bus, through which the tests reach the program's accessibility tree (the
+# accessibility bus is started on it when first asked for). Sourced, not
+# run. start_wayland sets XDG_RUNTIME_DIR, WAYLAND_DISPLAY and
+# DBUS_SESSION_BUS_ADDRESS; stop_wayland ends both and removes the folder.
+# The whole-program tests on Wayland start one each through
+# tests/support/wayland_session.h, which runs these functions.
+
+ZELVORA_WESTON_PID=
+ZELVORA_BUS_PID=
+ZELVORA_WAYLAND_FOLDER=
+
+# How long each helper may take to come up. Generous: a loaded machine may
+# take many seconds.
+ZELVORA_WAYLAND_LIMIT=${ZELVORA_WAYLAND_LIMIT:-60}
+
+# start_wayland [WIDTHxHEIGHT]: starts weston and the bus and waits until
+# both accept connections. On failure says why, with the helper's own
+# output, and leaves nothing behind.
+start_wayland() {
+  local size=${1:-1280x1024} folder address=
+  folder=$(mktemp -d "${TMPDIR:-/tmp}/zelvora-wayland-XXXXXX") || return 1
+  chmod 700 "$folder"
+  ZELVORA_WAYLAND_FOLDER=$folder
+  # No idle time: the shell would lock the screen after five idle minutes.
+  env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$folder" \
+    weston --backend=headless-backend.so --socket=wayland-zelvora \
+    --width="${size%x*}" --height="${size#*x}" --idle-time=0 \
+    </dev/null >"$folder/weston.log" 2>&1 &
+  ZELVORA_WESTON_PID=$!
+  # Clients that connect once the socket exists are served as soon as
+  # weston's loop runs, with its shell loaded.
+  if ! wait_for_helper "$ZELVORA_WESTON_PID" test -S "$folder/wayland-zelvora"
+  then
+    give_up_on_wayland_helper "weston did not open its socket" \
+      "$folder/weston.log"
+    return 1
+  fi
+  env -u DISPLAY XDG_RUNTIME_DIR="$folder" dbus-daemon --session --nofork \
+    --address="unix:path=$folder/bus" --print-address=3 \
+    3>"$folder/bus-address" </dev/null >"$folder/dbus.log" 2>&1 &
+  ZELVORA_BUS_PID=$!
+  # The daemon prints its address once it accepts connections.
+  if ! wait_for_helper "$ZELVORA_BUS_PID" test -s "$folder/bus-address"; then
+    give_up_on_wayland_helper "dbus-daemon did not start its bus" \
+      "$folder/dbus.log"
+    return 1
+  fi
+  address=$(head -n 1 "$folder/bus-address")
+  export XDG_RUNTIME_DIR=$folder WAYLAND_DISPLAY=wayland-zelvora
+  export DBUS_SESSION_BUS_ADDRESS=$address
+}
+
+# wait_for_helper PID COMMAND...: 0 once COMMAND succeeds; 1 when the helper
+# PID ended first or ZELVORA_WAYLAND_LIMIT seconds passed.
+wait_for_helper() {
+  local pid=$1 deadline=$((SECONDS + ZELVORA_WAYLAND_LIMIT))
+  shift
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || { "$@"; return; }
+    sleep 0.1
+  done
+  "$@"
+}
+
+# give_up_on_wayland_helper WHAT LOG: says WHAT and the helper's output
+# from LOG, and stops everything.
+give_up_on_wayland_helper() {
+  echo "$1 (it ended, or ${ZELVORA_WAYLAND_LIMIT} s passed); its output:" >&2
+  cat "$2" >&2
+  stop_wayland
+}
+
+stop_wayland() {
+  [ -n "$ZELVORA_BUS_PID" ] && kill "$ZELVORA_BUS_PID" 2>/dev/null
+  [ -n "$ZELVORA_WESTON_PID" ] && kill "$ZELVORA_WESTON_PID" 2>/dev/null
+  wait 2>/dev/null
+  [ -n "$ZELVORA_WAYLAND_FOLDER" ] && rm -rf "$ZELVORA_WAYLAND_FOLDER"
+  ZELVORA_BUS_PID= ZELVORA_WESTON_PID= ZELVORA_WAYLAND_FOLDER=
+}

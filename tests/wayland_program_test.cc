@@ -1,0 +1,187 @@
+// The built zelvora on a real Wayland compositor: weston with its headless
+// back-end in a private session (tests/support/wayland_session.h), with no
+// X display anywhere in the program's environment, and its proxy pointing
+// at a recording server on loopback that stands in for the service.
+//
+// The headless back-end has no input devices, and Wayland lets no client
+// type into or close another's window, so the test reaches the window as
+// assistive technology does, through the accessibility tree the program
+// itself exposes (tests/support/accessible_tree.h): it reads the client
+// area and the controls' rectangles from the program, writes the
+// identifier, presses 按钮1 and reads 编辑框2. The tests skip when weston,
+// dbus-daemon or the accessibility bus is missing (scripts/common.sh
+// installs them).
+#include <gtest/gtest.h>
+
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/window_layout.h"
+#include "tests/sample_service/playlist_page.h"
+#include "tests/support/accessible_tree.h"
+#include "tests/support/child_process.h"
+#include "tests/support/recording_server.h"
+#include "tests/support/wait.h"
+#include "tests/support/wayland_session.h"
+
+namespace zelvora {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Accessible;
+using test_support::AccessibilityBus;
+using test_support::ChildProcess;
+using test_support::environment;
+using test_support::have_program;
+using test_support::PrivateWaylandSession;
+using test_support::RecordingServer;
+using test_support::ScreenBox;
+using test_support::wait_until;
+
+// Left, top, width and height, as failure messages show them.
+std::vector<int> box(const std::optional<ScreenBox>& b) {
+  if (!b) return {};
+  return {b->x, b->y, b->width, b->height};
+}
+
+std::vector<int> box(const ControlLayout& layout) {
+  return {layout.x, layout.y, layout.width, layout.height};
+}
+
+// The zelvora program started as a Wayland desktop starts it: WAYLAND_DISPLAY
+// (with the session's runtime folder and bus) and no DISPLAY, nor any
+// platform chosen for it; its proxy at `proxy` (host:port). The toolkit is
+// told to expose its accessibility tree even though no screen reader runs.
+class Program {
+ public:
+  explicit Program(const std::string& proxy) {
+    std::vector<std::string> drop = {"DISPLAY", "QT_QPA_PLATFORM",
+                                     "XDG_SESSION_TYPE", "WAYLAND_SOCKET"};
+    drop.insert(drop.end(), std::begin(test_support::kProxyVariables),
+                std::end(test_support::kProxyVariables));
+    test_support::ChildStreams streams;
+    streams.null_input = true;
+    streams.keep_output = true;
+    const std::vector<std::string> add = {
+        "http_proxy=http://" + proxy, "no_proxy=",
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+    child_ = ChildProcess({ZELVORA_PROGRAM}, environment(drop, add), streams);
+  }
+
+  ChildProcess& child() { return child_; }
+
+  // What the program wrote to stderr so far, for failure messages.
+  std::string said() const { return "the program said: " + child_.err(); }
+
+ private:
+  ChildProcess child_;
+};
+
+class WaylandProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : test_support::kWaylandSessionPrograms) {
+      if (!have_program(program)) {
+        GTEST_SKIP() << program << " is missing; scripts/test installs it";
+      }
+    }
+    session_.emplace("1024x768");
+    ASSERT_TRUE(session_->ready()) << session_->error();
+    accessibility_.emplace();
+    if (!accessibility_->connected()) {
+      GTEST_SKIP() << accessibility_->error()
+                   << "; scripts/test installs at-spi2-core";
+    }
+  }
+
+  // Waits until the program's window and its four controls are in the
+  // accessibility tree; the controls by the rectangle each stands in.
+  std::map<Control, Accessible> window_controls(Program& program) {
+    std::map<Control, Accessible> found;
+    wait_until(
+        [&] {
+          // A program that ended will not join.
+          if (program.child().wait_for_exit(0ms)) return true;
+          const std::optional<Accessible> application =
+              accessibility_->application(program.child().pid());
+          if (!application) return false;
+          const std::vector<Accessible> windows =
+              accessibility_->children(*application);
+          if (windows.empty()) return false;
+          window_ = windows.front();
+          found.clear();
+          for (const Accessible& child : accessibility_->children(*window_)) {
+            const std::vector<int> place = box(accessibility_->extents(child));
+            for (const ControlLayout& layout : kControlLayouts) {
+              if (place == box(layout)) found[layout.control] = child;
+            }
+          }
+          return found.size() == std::size(kControlLayouts);
+        },
+        60s, 100ms);
+    return found;
+  }
+
+  std::optional<PrivateWaylandSession> session_;
+  std::optional<AccessibilityBus> accessibility_;
+  std::optional<Accessible> window_;
+  RecordingServer server_;
+};
+
+// Started with no X display, the program shows its window on Wayland with
+// the whole client area the controls fill, each control at its full size
+// and place, and a click lists the service's values.
+TEST_F(WaylandProgramTest, WindowHasTheWholeClientAreaAndAClickLists) {
+  const PlaylistPage page = numbered_playlist("book-7", 3);
+  server_.on_any([page](const httplib::Request&, httplib::Response& response) {
+    response.status = page.status;
+    response.set_content(page.body, "text/html; charset=gbk");
+  });
+  Program program(server_.authority());
+  ASSERT_TRUE(program.child().started());
+  std::map<Control, Accessible> controls = window_controls(program);
+  ASSERT_TRUE(window_.has_value())
+      << "the window never joined the accessibility tree; " << program.said();
+  // Every control at its full size and place in the client area.
+  for (const ControlLayout& layout : kControlLayouts) {
+    EXPECT_TRUE(controls.contains(layout.control))
+        << layout.name << " is not at " << layout.x << "," << layout.y << " "
+        << layout.width << "x" << layout.height << "; " << program.said();
+  }
+  // The client area, as the program reports it once the compositor has
+  // configured the window.
+  const std::vector<int> client = {0, 0, kClientWidth, kClientHeight};
+  std::vector<int> seen;
+  wait_until([&] { return (seen = box(accessibility_->extents(*window_))) ==
+                          client; },
+             20s, 100ms);
+  EXPECT_EQ(seen, client) << "left, top, width, height";
+  ASSERT_EQ(controls.size(), std::size(kControlLayouts));
+
+  ASSERT_TRUE(
+      accessibility_->set_text(controls.at(Control::kEdit1), "book-7"));
+  ASSERT_TRUE(accessibility_->act(controls.at(Control::kButton1), "Press"));
+  std::string expected;
+  for (const std::string& value : page.values) expected += value + "\n";
+  std::optional<std::string> listed;
+  wait_until(
+      [&] {
+        listed = accessibility_->text(controls.at(Control::kEdit2));
+        return listed == expected;
+      },
+      40s, 100ms);
+  EXPECT_EQ(listed, expected) << program.said();
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target,
+            "http://www.zelvora.com/ajax/playlist/2/book-7/1");
+  EXPECT_FALSE(program.child().wait_for_exit(0ms).has_value())
+      << "the program ended; " << program.said();
+}
+
+}  // namespace
+}  // namespace zelvora
