@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
   print("backtracking_steps", static_cast<double>(report.backtracking_steps),
         "count");
   print("interpreter_retries", report.interpreter_retries, "count");
+  print("long_attempts", report.long_attempts, "count");
+  print("long_match_groups_on_backtracking",
+        report.long_match_groups_on_backtracking, "count");
   print("backtracking_part", report.backtracking_seconds * 1000, "ms");
   print("automaton_part", report.automaton_seconds * 1000, "ms");
   return 0;

@@ -115,6 +115,31 @@ BenchPage near_miss_between_bench_page(int entries) {
   return page;
 }
 
+// A first entry whose value and title cell lie `bytes` apart: between them,
+// title cells that open without the white space the pattern needs, tens of
+// thousands per MB, each a near miss for the entry's tail. Then `entries`
+// ordinary entries. Every value is listed: the first entry's with the title
+// after the near misses, then the others'.
+BenchPage long_entry_bench_page(std::size_t bytes, int entries) {
+  BenchPage page;
+  page.name = "long_entry_" + megabytes(bytes) + "_then_" +
+              std::to_string(entries);
+  page.kind = "hostile";
+  std::string body =
+      "<li class=\"track\">\r\n"
+      "  <input type=\"checkbox\" value=\"long\" name=\"tracks[]\" />\r\n";
+  while (body.size() < bytes) body += "  <div class=\"column3 nowrap\">x</div>\r\n";
+  body += "  <div class=\"column3 nowrap\">\r\n    long title\r\n  </div>\r\n</li>\r\n";
+  page.values.push_back("long");
+  const PlaylistPage rest = numbered_playlist("after", entries);
+  for (int n = 0; n < entries; ++n) {
+    body += playlist_entry(rest.values[n], "t" + std::to_string(n));
+    page.values.push_back(rest.values[n]);
+  }
+  page.body = playlist_document(body);
+  return page;
+}
+
 std::vector<std::string> hostile_shapes() {
   return {"no_tail", "near_miss", "one_line", "open_tail", "random"};
 }
@@ -131,6 +156,9 @@ std::vector<BenchPage> all_bench_pages() {
   }
   pages.push_back(hostile_first_bench_page("one_line", kSmallHostile, 5000));
   pages.push_back(near_miss_between_bench_page(20000));
+  for (std::size_t bytes : {kSmallHostile, 4 * kSmallHostile, kLargeHostile}) {
+    pages.push_back(long_entry_bench_page(bytes, 1000));
+  }
   return pages;
 }
 

@@ -210,6 +210,39 @@ TEST_F(RegexObjectTest, FailuresGiveEmptyResults) {
   EXPECT_EQ(group_zero.submatch_text(1, 0), "");
 }
 
+// One call of the expression object is one run, and a run that reaches its
+// bound of time fails as any failed run does: create gives false and reads
+// nothing, replace gives an empty text, the pattern stays readable. The
+// class is registered with a bound of zero, which every run reaches at its
+// first search; with the default bound the same calls succeed.
+TEST_F(RegexObjectTest, RunThatReachesItsBoundFails) {
+  struct Case {
+    const char* name;
+    Text pattern, subject;
+  };
+  const Case cases[] = {
+      {"the playlist pattern", kPlaylistPattern,
+       "<input value=\"a\" name=x><div class=\"column3 nowrap\">\r\n t\r\n</div>"},
+      {"many matches", "(\\w)", Text(5000, 'w')},
+      {"a backreference, no automaton", "(a+)+\\1c",
+       Text(20, 'a') + "c"},
+  };
+  RunSettings bounded;
+  bounded.give_up_seconds = 0;
+  for (bool at_bound : {true, false}) {
+    register_expression_class(at_bound ? bounded : RunSettings());
+    for (const Case& c : cases) {
+      RegexObject r;
+      EXPECT_EQ(r.create(c.pattern, c.subject), !at_bound) << c.name;
+      EXPECT_EQ(r.pattern_text(), c.pattern) << c.name;
+      EXPECT_EQ(r.match_count() > 0, !at_bound) << c.name;
+      EXPECT_EQ(r.submatch_count() > 0, !at_bound) << c.name;
+      EXPECT_EQ(r.replace("x").empty(), at_bound) << c.name;
+      if (at_bound) expect_reads(r, {{1, 0, "", -1}, {1, 1, "", -1}}, c.name);
+    }
+  }
+}
+
 TEST_F(RegexObjectTest, QuotePlaceholder) {
   const Text placeholder = "#\xD2\xFD\xBA\xC5";
   const Text pattern = "a=" + placeholder + "(.*?)" + placeholder;

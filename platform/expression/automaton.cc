@@ -15,6 +15,19 @@ bool inside_character(std::string_view utf8, std::size_t byte) {
          (static_cast<unsigned char>(utf8[byte]) & 0xC0) == 0x80;
 }
 
+// The units of `piece`, a part of subject.utf8(); no span when RE2 left it
+// unset.
+MatchSpan unit_span(const AutomatonSubject& subject,
+                    const re2::StringPiece& piece) {
+  MatchSpan s;
+  if (piece.data() != nullptr) {
+    const std::size_t begin = piece.data() - subject.utf8().data();
+    s.start = subject.unit_at(begin);
+    s.length = subject.unit_at(begin + piece.size()) - s.start;
+  }
+  return s;
+}
+
 }  // namespace
 
 std::unique_ptr<re2::RE2> compile_automaton(const ExpressionOptions& options,
@@ -35,38 +48,41 @@ std::unique_ptr<re2::RE2> compile_automaton(const ExpressionOptions& options,
   return re;
 }
 
-SearchOutcome search_automaton(const re2::RE2& re,
-                               const AutomatonSubject& subject,
-                               std::size_t start_unit, int group_count,
-                               MatchSpan* out) {
-  std::vector<re2::StringPiece> groups(group_count + 1);
+SearchOutcome find_automaton_match(const re2::RE2& re,
+                                   const AutomatonSubject& subject,
+                                   std::size_t start_unit, MatchSpan& whole) {
   const std::string_view utf8 = subject.utf8();
-  re2::StringPiece text(utf8);
+  const re2::StringPiece text(utf8);
+  re2::StringPiece match;
   std::size_t from = subject.byte_at(start_unit);
   while (true) {
-    if (!re.Match(text, from, utf8.size(), re2::RE2::UNANCHORED,
-                  groups.data(), static_cast<int>(groups.size()))) {
+    if (!re.Match(text, from, utf8.size(), re2::RE2::UNANCHORED, &match, 1)) {
       return SearchOutcome::kNone;
     }
     // RE2 steps through bytes, and an empty "\B" holds between two bytes
     // of one character. A match there is no match of the pattern, and none
     // starts earlier: search again from the next character.
-    std::size_t begin = groups[0].data() - utf8.data();
+    std::size_t begin = match.data() - utf8.data();
     if (!inside_character(utf8, begin)) break;
     while (inside_character(utf8, begin)) ++begin;
     from = begin;
   }
-  auto span = [&](const re2::StringPiece& piece) {
-    MatchSpan s;
-    if (piece.data() != nullptr) {
-      std::size_t begin = piece.data() - utf8.data();
-      s.start = subject.unit_at(begin);
-      s.length = subject.unit_at(begin + piece.size()) - s.start;
-    }
-    return s;
-  };
-  for (int i = 0; i <= group_count; ++i) out[i] = span(groups[i]);
+  whole = unit_span(subject, match);
   return SearchOutcome::kFound;
+}
+
+void automaton_groups(const re2::RE2& re, const AutomatonSubject& subject,
+                      const MatchSpan& whole, int group_count, MatchSpan* out) {
+  std::vector<re2::StringPiece> groups(group_count + 1);
+  const std::string_view utf8 = subject.utf8();
+  const std::size_t begin = subject.byte_at(whole.start);
+  const std::size_t end = subject.byte_at(whole.start + whole.length);
+  const bool found =
+      re.Match(re2::StringPiece(utf8), begin, end, re2::RE2::ANCHOR_BOTH,
+               groups.data(), static_cast<int>(groups.size()));
+  for (int i = 1; i <= group_count; ++i) {
+    out[i] = found ? unit_span(subject, groups[i]) : MatchSpan();
+  }
 }
 
 }  // namespace zelvora

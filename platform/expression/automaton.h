@@ -20,13 +20,18 @@ namespace zelvora {
 std::unique_ptr<re2::RE2> compile_automaton(const ExpressionOptions& options,
                                             const TranslatedPattern& pattern);
 
-// One search on RE2 from unit `start_unit`: kFound or kNone. A match's
-// whole span and its `group_count` groups go to out[0..group_count], in
-// units of the subject.
-SearchOutcome search_automaton(const re2::RE2& re,
-                               const AutomatonSubject& subject,
-                               std::size_t start_unit, int group_count,
-                               MatchSpan* out);
+// One search on RE2 from unit `start_unit` for the whole match alone (its
+// automata, forward and back, without reading groups): kFound, with the
+// match's span in `whole` in units of the subject, or kNone.
+SearchOutcome find_automaton_match(const re2::RE2& re,
+                                   const AutomatonSubject& subject,
+                                   std::size_t start_unit, MatchSpan& whole);
+
+// The `group_count` groups of the match `whole` found by
+// find_automaton_match, to out[1..group_count]: RE2 reads them on that span
+// alone, anchored at both its ends, which is the match it found there.
+void automaton_groups(const re2::RE2& re, const AutomatonSubject& subject,
+                      const MatchSpan& whole, int group_count, MatchSpan* out);
 
 }  // namespace zelvora
 

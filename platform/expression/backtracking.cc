@@ -45,6 +45,12 @@ constexpr std::uint64_t kStepGrowth = 4;
 // with limits this many times larger, for as long as the search stays
 // within its time; the last call may take about as long as all before it.
 constexpr std::uint64_t kLongSearchGrowth = 2;
+// With RE2 to move to, one attempt at one start position that reaches the
+// run's match limit is let go on for this many steps for each unit between
+// it and the subject's end: work in proportion to the distance it can
+// cover is linear, not a runaway. An ordinary pattern takes one or two
+// steps a unit over a long stretch (a lazy repeat crossing near misses).
+constexpr std::uint64_t kLongAttemptStepsPerUnit = 4;
 // The largest limit PCRE2 takes.
 constexpr std::uint64_t kMaxLimit = std::numeric_limits<std::uint32_t>::max();
 
@@ -112,13 +118,15 @@ void BacktrackingSearch::JitStackDeleter::operator()(
 
 BacktrackingSearch::BacktrackingSearch(const BacktrackingCode& code,
                                        bool no_automaton,
-                                       const RunSettings& settings)
+                                       const RunSettings& settings,
+                                       Clock::time_point run_begin)
     : code_(code.code.get()),
       jit_(code.jit && settings.use_jit),
       no_automaton_(no_automaton),
       give_up_seconds_(settings.give_up_seconds),
       match_limit_(settings.match_limit),
       depth_limit_(settings.depth_limit),
+      run_begin_(run_begin),
       data_(pcre2_match_data_create_from_pattern(code_, nullptr)),
       context_(pcre2_match_context_create(nullptr)) {
   if (jit_) {
@@ -131,22 +139,22 @@ BacktrackingSearch::BacktrackingSearch(const BacktrackingCode& code,
 
 BacktrackingSearch::~BacktrackingSearch() = default;
 
-double BacktrackingSearch::seconds_in_search() const {
-  return std::chrono::duration<double>(Clock::now() - search_begin_).count();
+double BacktrackingSearch::seconds_in_run() const {
+  return std::chrono::duration<double>(Clock::now() - run_begin_).count();
 }
 
 SearchOutcome BacktrackingSearch::search(
     std::u16string_view subject, std::size_t start, int group_count,
     MatchSpan* out, RunReport& report,
     const std::function<bool()>& over_budget) {
-  // Only a search without RE2 to move to is timed: a clock read costs as
-  // much as a tenth of an ordinary search.
-  if (no_automaton_) search_begin_ = Clock::now();
   int rc;
   while (true) {
     std::size_t window_end = std::min(start + kStartWindow, subject.size());
     pcre2_set_offset_limit(context_.get(), window_end);
     rc = match_window(subject, start, window_end, report);
+    if (rc == PCRE2_ERROR_MATCHLIMIT && !no_automaton_) {
+      rc = long_attempt(subject, start, window_end, report);
+    }
     if (rc != PCRE2_ERROR_NOMATCH || window_end >= subject.size()) break;
     start = window_end + 1;
     if (over_budget()) return SearchOutcome::kBudget;
@@ -158,17 +166,19 @@ SearchOutcome BacktrackingSearch::search(
     return SearchOutcome::kLimit;
   }
   if (rc <= 0) return SearchOutcome::kError;
-  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
-  auto span = [&](int i) {
-    MatchSpan s;
-    if (i < rc && ovector[2 * i] != PCRE2_UNSET) {
-      s.start = static_cast<std::int32_t>(ovector[2 * i]);
-      s.length = static_cast<std::int32_t>(ovector[2 * i + 1] - ovector[2 * i]);
-    }
-    return s;
-  };
-  for (int i = 0; i <= group_count; ++i) out[i] = span(i);
+  for (int i = 0; i <= group_count; ++i) out[i] = span_of(rc, i);
   return SearchOutcome::kFound;
+}
+
+MatchSpan BacktrackingSearch::span_of(int rc, int group) const {
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
+  MatchSpan s;
+  if (group < rc && ovector[2 * group] != PCRE2_UNSET) {
+    s.start = static_cast<std::int32_t>(ovector[2 * group]);
+    s.length = static_cast<std::int32_t>(ovector[2 * group + 1] -
+                                         ovector[2 * group]);
+  }
+  return s;
 }
 
 // One call over the start positions [start, window_end], with match limits
@@ -207,7 +217,7 @@ int BacktrackingSearch::match_window(std::u16string_view subject,
                                rc == PCRE2_ERROR_DEPTHLIMIT ||
                                rc == PCRE2_ERROR_HEAPLIMIT;
     if (!limit_reached || !no_automaton_ ||
-        seconds_in_search() > give_up_seconds_) {
+        seconds_in_run() >= give_up_seconds_) {
       return rc;
     }
     // No RE2 to finish the run: the search goes on with larger limits.
@@ -225,6 +235,62 @@ int BacktrackingSearch::match_window(std::u16string_view subject,
       pcre2_set_heap_limit(context_.get(), static_cast<std::uint32_t>(heap));
     }
   }
+}
+
+bool BacktrackingSearch::groups_of_span(std::u16string_view subject,
+                                        int group_count, MatchSpan* out) {
+  const MatchSpan whole = out[0];
+  if (jit_ && !span_stack_) {
+    span_stack_.reset(
+        pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+    if (!span_stack_) return false;
+  }
+  const std::uint64_t limit = std::min(
+      saturating_add(
+          saturating_multiply(kLongAttemptStepsPerUnit, whole.length),
+          match_limit_),
+      kMaxLimit);
+  pcre2_set_offset_limit(context_.get(), whole.start);
+  pcre2_set_match_limit(context_.get(), static_cast<std::uint32_t>(limit));
+  pcre2_set_depth_limit(context_.get(), static_cast<std::uint32_t>(std::min(
+      saturating_add(whole.length, depth_limit_), kMaxLimit)));
+  pcre2_set_heap_limit(context_.get(), kHeapLimitMaxKib);
+  if (jit_) pcre2_jit_stack_assign(context_.get(), nullptr, span_stack_.get());
+  const int rc = match_once(subject, whole.start, jit_ ? 0 : PCRE2_NO_JIT);
+  if (jit_) pcre2_jit_stack_assign(context_.get(), nullptr, stack_.get());
+  // Not counted against the run's work budget: this is part of the
+  // automaton's search, and linear in the match.
+  if (rc <= 0 || span_of(rc, 0) != whole) return false;
+  for (int i = 1; i <= group_count; ++i) out[i] = span_of(rc, i);
+  return true;
+}
+
+// The window [start, window_end] reached the match limit: its start
+// positions again one at a time, to find the one attempt that took the
+// steps, which may then take steps in proportion to the units left after
+// it. A long attempt that ends without a match has covered no distance:
+// that is a runaway, reported as the match limit.
+int BacktrackingSearch::long_attempt(std::u16string_view subject,
+                                     std::size_t start, std::size_t window_end,
+                                     RunReport& report) {
+  for (std::size_t at = start; at <= window_end; ++at) {
+    pcre2_set_offset_limit(context_.get(), at);
+    int rc = match_window(subject, at, at, report);
+    if (rc == PCRE2_ERROR_NOMATCH) continue;
+    if (rc != PCRE2_ERROR_MATCHLIMIT) return rc;
+    const std::uint64_t limit = std::min(
+        saturating_add(
+            saturating_multiply(kLongAttemptStepsPerUnit, subject.size() - at),
+            match_limit_),
+        kMaxLimit);
+    pcre2_set_match_limit(context_.get(), static_cast<std::uint32_t>(limit));
+    rc = match_once(subject, at, jit_ ? 0 : PCRE2_NO_JIT);
+    report.backtracking_steps = saturating_add(report.backtracking_steps, limit);
+    ++report.long_attempts;
+    return rc == PCRE2_ERROR_NOMATCH ? PCRE2_ERROR_MATCHLIMIT : rc;
+  }
+  pcre2_set_offset_limit(context_.get(), window_end);
+  return PCRE2_ERROR_NOMATCH;
 }
 
 int BacktrackingSearch::match_once(std::u16string_view subject,

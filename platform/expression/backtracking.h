@@ -7,10 +7,16 @@
 // limit, so that the steps counted (at the limit of every call) bound the
 // steps taken from above while an ordinary search is counted at little more
 // than it took. Between windows the caller's budget check may stop the
-// search. With RE2 to move to, a search that reaches a limit reports it at
-// once. Without, it goes on with larger limits (and on the interpreter once
-// the JIT's stack is full) and reports a limit only after it has
-// backtracked for RunSettings::give_up_seconds.
+// search. With RE2 to move to, a search reports a limit when it has run
+// away: when one attempt at a start position that reached the match limit
+// goes on for more steps than kLongAttemptStepsPerUnit (backtracking.cc)
+// for every unit left after it, or ends without a match (it then covered
+// no distance), or when it reaches another limit. Work in proportion to the
+// distance a search covers is linear, whatever its length: a lazy repeat
+// that crosses megabytes of near misses to the end of a legitimate match
+// stays on PCRE2. Without RE2 to move to, a search goes on with larger
+// limits (and on the interpreter once the JIT's stack is full) and reports
+// a limit only once the run has taken RunSettings::give_up_seconds.
 #ifndef ZELVORA_PLATFORM_EXPRESSION_BACKTRACKING_H_
 #define ZELVORA_PLATFORM_EXPRESSION_BACKTRACKING_H_
 
@@ -61,12 +67,14 @@ std::uint64_t backtracking_step_budget(const RunSettings& settings,
 class BacktrackingSearch {
  public:
   // `no_automaton`: the run has no RE2 to move to. A search then reports a
-  // limit only after it has backtracked for settings.give_up_seconds:
+  // limit only once the run, begun at `run_begin`, has taken
+  // settings.give_up_seconds:
   // before that, a call that reaches the run's step, depth or heap limit is
   // redone with larger ones, and one that runs out of JIT stack is redone on
   // the interpreter. `code` must outlive the search.
   BacktrackingSearch(const BacktrackingCode& code, bool no_automaton,
-                     const RunSettings& settings);
+                     const RunSettings& settings,
+                     std::chrono::steady_clock::time_point run_begin);
   ~BacktrackingSearch();
   BacktrackingSearch(const BacktrackingSearch&) = delete;
   BacktrackingSearch& operator=(const BacktrackingSearch&) = delete;
@@ -74,9 +82,8 @@ class BacktrackingSearch {
   // False when PCRE2 could not allocate what the searches need.
   bool ready() const { return data_ && context_; }
 
-  // Seconds since the current search began; for a run without RE2 only
-  // (the others are not timed).
-  double seconds_in_search() const;
+  // Seconds since the run began.
+  double seconds_in_run() const;
 
   // One search from unit `start`, in windows of start positions; between
   // windows `over_budget` may stop it (kBudget). A match's whole span and
@@ -86,6 +93,15 @@ class BacktrackingSearch {
   SearchOutcome search(std::u16string_view subject, std::size_t start,
                        int group_count, MatchSpan* out, RunReport& report,
                        const std::function<bool()>& over_budget);
+
+  // The groups of a match whose whole span out[0] the automaton found: one
+  // attempt at its start, which may take steps (and JIT stack) in
+  // proportion to its length, so reading them costs about what finding the
+  // match on this engine would have. The groups go to out[1..group_count];
+  // false, with `out` unchanged, when the attempt reaches a limit or gives
+  // another span.
+  bool groups_of_span(std::u16string_view subject, int group_count,
+                      MatchSpan* out);
 
  private:
   struct MatchDataDeleter {
@@ -100,6 +116,10 @@ class BacktrackingSearch {
 
   int match_window(std::u16string_view subject, std::size_t start,
                    std::size_t window_end, RunReport& report);
+  // Group `group` of the last match, which gave `rc`.
+  MatchSpan span_of(int rc, int group) const;
+  int long_attempt(std::u16string_view subject, std::size_t start,
+                   std::size_t window_end, RunReport& report);
   int match_once(std::u16string_view subject, std::size_t start,
                  std::uint32_t options);
 
@@ -109,10 +129,12 @@ class BacktrackingSearch {
   double give_up_seconds_;
   std::uint64_t match_limit_;
   std::uint64_t depth_limit_;
-  std::chrono::steady_clock::time_point search_begin_;
+  std::chrono::steady_clock::time_point run_begin_;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
   std::unique_ptr<pcre2_match_context, ContextDeleter> context_;
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack_;
+  // The stack of groups_of_span, made on its first use.
+  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> span_stack_;
 };
 
 }  // namespace zelvora

@@ -101,6 +101,96 @@ TEST(ExpressionBacktracking, LongRunsWithoutAutomatonSucceed) {
   }
 }
 
+// Searches whose work is long but linear in the distance they cover: a
+// lazy repeat that crosses tens of thousands of near misses to the end of a
+// legitimate match, a lazy group over a long line, a literal's near
+// misses. They must stay on the fast path, however far they go,
+// and list what RE2 lists.
+TEST(ExpressionBacktracking, LinearWorkIsNeverTakenForARunaway) {
+  std::u16string near_misses;
+  for (int i = 0; i < 30000; ++i) {
+    near_misses += u"  <div class=\"column3 nowrap\">x</div>\r\n";
+  }
+  const std::u16string long_entry =
+      u"<input value=\"long\" name=\"t\" />\r\n" + near_misses +
+      u"  <div class=\"column3 nowrap\">\r\n    title\r\n  </div>\r\n";
+  std::u16string entries;
+  for (int i = 0; i < 300; ++i) {
+    entries += u"<input value=\"" + ascii(std::to_string(i)) +
+               u"\" name=\"t\" /><div class=\"column3 nowrap\"> t </div>\r\n";
+  }
+  std::u16string pairs;
+  while (pairs.size() < 1000000) pairs += u"abx";
+  struct Case {
+    const char* name;
+    std::u16string pattern, subject;
+    ExpressionOptions options;
+    std::size_t matches;
+  };
+  const ExpressionOptions gi{true, true, true}, g{false, false, true};
+  const std::vector<Case> cases = {
+      {"a megabyte entry first", kPlaylistPattern, long_entry + entries, gi,
+       301},
+      {"a megabyte entry between others", kPlaylistPattern,
+       entries + long_entry + entries, gi, 601},
+      {"a lazy group over a long line", u"<(.*?)>",
+       u"<" + std::u16string(1000000, u'x') + u"> <y>", g, 2},
+      {"near misses of a literal", u"x[\\s\\S]*?(abc)", u"x" + pairs + u"abc",
+       g, 1},
+  };
+  for (const Case& c : cases) {
+    auto e = Expression::compile(c.pattern, c.options);
+    ASSERT_TRUE(e && e->has_automaton()) << c.name;
+    RunResult r = e->run(c.subject);
+    ASSERT_TRUE(r.ok) << c.name;
+    EXPECT_EQ(r.matches.size(), c.matches) << c.name;
+    EXPECT_FALSE(r.report.switched) << c.name;
+    EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking) << c.name;
+    EXPECT_GE(r.report.long_attempts, 1) << c.name;
+    RunSettings automaton;
+    automaton.automaton_from_start = true;
+    EXPECT_EQ(spans(r), spans(e->run(c.subject, automaton))) << c.name;
+  }
+}
+
+// A lazy group in caseless mode keeps JIT stack for every unit it passes,
+// so a long one still moves its search to RE2. The groups of a long match
+// found there are read by PCRE2 on the match's span; where that attempt
+// takes more than steps in proportion to the span (a title whose spaces
+// make PCRE2 backtrack over them again and again), RE2 reads them. Either
+// way they are the groups the pattern gives.
+TEST(ExpressionBacktracking, GroupsOfALongMatchOnTheAutomaton) {
+  const std::u16string head = u"value=\"x\" name column3 nowrap\"> ";
+  std::u16string words = head;
+  while (words.size() < 300000) words += u"a b ";
+  const std::u16string spaces =
+      head + u"x" + std::u16string(5000, u' ') + u"x </div>";
+  struct Case {
+    const char* name;
+    std::u16string subject;
+    std::pair<int, int> title;  // group 2
+    bool read_on_backtracking;
+  };
+  const int title = static_cast<int>(head.size());
+  const std::vector<Case> cases = {
+      {"a long title", words + u" </div>",
+       {title, static_cast<int>(words.size()) - 1 - title}, true},
+      {"a title that backtracks", spaces, {title, 5002}, false},
+  };
+  auto e = Expression::compile(kPlaylistPattern, defaults());
+  for (const Case& c : cases) {
+    RunResult r = e->run(c.subject);
+    ASSERT_TRUE(r.ok) << c.name;
+    EXPECT_EQ(r.report.reason, SwitchReason::kMatchLimit) << c.name;
+    EXPECT_EQ(r.report.long_match_groups_on_backtracking,
+              c.read_on_backtracking ? 1 : 0)
+        << c.name;
+    const std::vector<std::vector<std::pair<int, int>>> expected = {
+        {{0, static_cast<int>(c.subject.size())}, {7, 1}, c.title}};
+    EXPECT_EQ(spans(r), expected) << c.name;
+  }
+}
+
 // The work budget grows with the subject and never wraps around: settings
 // that ask for more than 64 bits can count give the largest budget.
 TEST(ExpressionBacktracking, StepBudgetSaturates) {

@@ -10,6 +10,22 @@
 
 namespace zelvora {
 
+namespace {
+
+// A match at least this long on RE2 has its groups read by PCRE2 on its
+// span: RE2 reads the groups of a long match with its NFA, many times
+// slower per unit than either engine's search. A shorter one keeps RE2's
+// groups, which its bit-state engine reads as fast, and so the two engines
+// stay checked against each other wherever the tests compare them.
+constexpr std::int32_t kLongMatchUnits = 4096;
+
+// Searches between two reads of the clock that bounds the run's time; the
+// first search reads it too. A read costs about a tenth of an ordinary
+// search.
+constexpr int kSearchesPerClockRead = 64;
+
+}  // namespace
+
 struct Expression::Impl {
   ExpressionOptions options;
   TranslatedPattern translation;
@@ -47,6 +63,7 @@ const TranslatedPattern& Expression::translation() const {
 RunResult Expression::run(std::u16string_view subject,
                           const RunSettings& settings) const {
   using Clock = std::chrono::steady_clock;
+  const Clock::time_point run_begin = Clock::now();
   RunResult result;
   RunReport& report = result.report;
   const int groups = group_count();
@@ -63,7 +80,7 @@ RunResult Expression::run(std::u16string_view subject,
   // interpreter would go on from there at many times the JIT's cost per
   // step, on a stretch that is already known to be long.
   BacktrackingSearch backtracking(impl_->backtracking, !automaton_fits,
-                                  settings);
+                                  settings, run_begin);
   if (!backtracking.ready()) return result;
   // Each engine's part is timed by stretches of searches on it, not search
   // by search.
@@ -112,19 +129,22 @@ RunResult Expression::run(std::u16string_view subject,
       !move_to_automaton(SwitchReason::kFromStart, true)) {
     return finish(false);
   }
-  // With RE2 to move to, the budget is the run's work; without, each
-  // search's time, since the run then fails rather than change engines, and
-  // a run that is long only because its subject is long or its matches many
-  // must not fail.
+  // With RE2 to move to, the budget is the run's work on PCRE2; without,
+  // the run's time, since the run then fails rather than change engines.
   const std::uint64_t step_budget =
       backtracking_step_budget(settings, subject.size());
   const std::function<bool()> over_budget = [&]() {
     if (automaton_fits) return report.backtracking_steps > step_budget;
-    return backtracking.seconds_in_search() > settings.give_up_seconds;
+    return backtracking.seconds_in_run() >= settings.give_up_seconds;
   };
+  int searches = 0;
 
   std::size_t start = 0;
   while (start <= subject.size()) {
+    if (searches++ % kSearchesPerClockRead == 0 &&
+        backtracking.seconds_in_run() >= settings.give_up_seconds) {
+      return finish(false);  // the run's time is spent
+    }
     // The next match's spans go straight to the end of the store.
     reserve_spans(result, width);
     spans.resize((found + 1) * width);
@@ -135,8 +155,17 @@ RunResult Expression::run(std::u16string_view subject,
       // Encoded once, from the first search on RE2: the searches after it
       // start further on.
       if (!automaton_subject) automaton_subject.emplace(subject, start);
-      outcome = search_automaton(*impl_->automaton, *automaton_subject, start,
-                                 groups, match);
+      outcome = find_automaton_match(*impl_->automaton, *automaton_subject,
+                                     start, match[0]);
+      if (outcome == SearchOutcome::kFound && groups > 0) {
+        if (match[0].length >= kLongMatchUnits &&
+            backtracking.groups_of_span(subject, groups, match)) {
+          ++report.long_match_groups_on_backtracking;
+        } else {
+          automaton_groups(*impl_->automaton, *automaton_subject, match[0],
+                           groups, match);
+        }
+      }
       // A search moved to RE2 because it alone reached the limit: the
       // searches after it go back to PCRE2 while the run's budget lasts.
       if (outcome == SearchOutcome::kFound && !automaton_for_good) {

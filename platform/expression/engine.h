@@ -1,15 +1,18 @@
 // The engine behind the expression object. A pattern is compiled once for
 // two engines: PCRE2 (JIT where available) is the fast path, and RE2, whose
 // automata take time linear in the subject, finishes every search that
-// reaches one of PCRE2's limits (steps, depth, or the JIT's stack); the
+// runs away on PCRE2 (its work outgrows the distance it covers, or it
+// reaches PCRE2's depth or the JIT's stack; see backtracking.h); the
 // searches after it go back to PCRE2 until the run has spent its work
-// budget there, and then the rest of the run stays on RE2. For every
+// budget there, and then the rest of the run stays on RE2. A long match
+// found on RE2 has its groups read by PCRE2 on the match's span. For every
 // pattern that has an automaton form (see TranslatedPattern) both engines
 // give the same matches and the same groups, so the switch changes only the
 // time a run takes. A run without RE2 to move to (no automaton form, or
 // multi-line anchors on a subject with CR) raises a search's limits as it
-// reaches them, and fails only when one search has backtracked for
-// RunSettings::give_up_seconds.
+// reaches them. Every run, on either engine, fails once it has taken
+// RunSettings::give_up_seconds (10 seconds unless a test asks for less):
+// that is the bound of one call of the expression object.
 //
 // Subjects are UTF-16; every index is a count of UTF-16 units, one
 // character each.

@@ -334,6 +334,38 @@ TEST(ExpressionEngine, WorkBudgetMovesToAutomatonAtTheSameMatch) {
   EXPECT_EQ(spans(first), spans(whole));
 }
 
+// Every run has one bound of time, on either engine: a run that reaches it
+// fails with no matches, whether it is on PCRE2, on RE2, or has no RE2 to
+// move to. A bound of zero is reached at the first search.
+TEST(ExpressionEngine, RunThatReachesItsBoundFails) {
+  struct Case {
+    const char* name;
+    std::u16string pattern, subject;
+    ExpressionOptions options;
+    bool automaton_from_start;
+  };
+  std::u16string lines;
+  for (int i = 0; i < 200; ++i) lines += u"x" + entry(i);
+  const std::vector<Case> cases = {
+      {"on PCRE2", kPlaylistPattern, lines, defaults(), false},
+      {"on RE2", kPlaylistPattern, lines, defaults(), true},
+      {"a backreference", u"(a+)+\\1c", std::u16string(24, u'a') + u"c",
+       {false, false, true}, false},
+      {"line anchors on CR", u"^x(.*)$", lines, defaults(), false},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    settings.automaton_from_start = c.automaton_from_start;
+    RunResult unbounded = run(c.pattern, c.subject, c.options, settings);
+    EXPECT_TRUE(unbounded.ok) << c.name;
+    EXPECT_FALSE(unbounded.matches.empty()) << c.name;
+    settings.give_up_seconds = 0;
+    RunResult bounded = run(c.pattern, c.subject, c.options, settings);
+    EXPECT_FALSE(bounded.ok) << c.name;
+    EXPECT_TRUE(bounded.matches.empty()) << c.name;
+  }
+}
+
 TEST(ExpressionEngine, OrdinaryPageStaysOnBacktracking) {
   std::u16string page;
   for (int i = 0; i < 2000; ++i) page += entry(i);

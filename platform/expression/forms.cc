@@ -37,6 +37,12 @@ std::string range_list(const CharSet& set) {
 // The class of `set` (its complement when `negated`) for one engine.
 std::string class_text(const CharSet& set, bool negated, bool for_automaton) {
   CharSet ranges = normalised(set);
+  // A class of every unit: PCRE2 reads "[\s\S]" as any unit, an
+  // instruction of its own, and a lazy repeat of it runs two to three times
+  // as fast as of the same class written as a range.
+  const bool every_unit =
+      negated ? ranges.empty() : ranges == CharSet{{0, kMaxUnit}};
+  if (!for_automaton && every_unit) return "[\\s\\S]";
   if (ranges.empty()) {
     if (for_automaton) {
       return negated ? "[\\x{0}-\\x{10ffff}]" : "[^\\x{0}-\\x{10ffff}]";

@@ -187,6 +187,9 @@ class MatchCollectionObject : public AutomationDispatch {
 
 class ExpressionObject : public AutomationDispatch {
  public:
+  explicit ExpressionObject(const RunSettings& settings)
+      : settings_(settings) {}
+
   enum Member { kIgnoreCase, kMultiline, kGlobal, kPattern, kExecute, kReplace };
   const MemberTable* members() const override {
     static const MemberTable table{"IgnoreCase", "Multiline", "Global",
@@ -240,7 +243,7 @@ class ExpressionObject : public AutomationDispatch {
     if (!expression) return nullptr;
     auto data = std::make_shared<RunData>();
     data->subject = args[0].to_shared_string();
-    data->result = expression->run(data->subject.view());
+    data->result = expression->run(data->subject.view(), settings_);
     if (!data->result.ok) return nullptr;
     return data;
   }
@@ -263,15 +266,16 @@ class ExpressionObject : public AutomationDispatch {
     return AutomationStatus::kOk;
   }
 
+  const RunSettings settings_;
   ExpressionOptions options_;
   std::u16string pattern_;
 };
 
 }  // namespace
 
-void register_expression_class() {
-  register_automation_class(kExpressionProgId, [] {
-    return std::make_shared<ExpressionObject>();
+void register_expression_class(const RunSettings& settings) {
+  register_automation_class(kExpressionProgId, [settings] {
+    return std::make_shared<ExpressionObject>(settings);
   });
 }
 

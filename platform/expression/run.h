@@ -59,18 +59,24 @@ inline constexpr std::uint32_t kDefaultDepthLimit = 20000;
 // ordinary page uses about one step per unit.
 inline constexpr std::uint64_t kDefaultSwitchStepsPerUnit = 8;
 inline constexpr std::uint64_t kDefaultSwitchStepsBase = 4u << 20;
-// For a run RE2 cannot take over: the backtracking time of one search after
-// which the run fails rather than freeze its caller. Each search has its
-// own, so a run that is long only because its subject is long or its
-// matches are many never fails; one whose search has truly run away does.
-inline constexpr double kDefaultGiveUpSeconds = 5.0;
+// The bound of one run, on both engines together: a run that has taken
+// this many seconds fails (RunResult::ok false, no matches) rather than
+// keep its caller, one call of the expression object, waiting any longer.
+// The clock is read between searches (every few dozen) and between the
+// calls of a search on PCRE2, so a run ends within one search of the
+// bound; a search with RE2 to move to takes time linear in the subject.
+// Without RE2 to move to, a search that runs away goes on with larger
+// limits until the bound ends the run. A run that is only long is far
+// below it: the 20 000-entry playlist page takes about 15 ms, and a
+// million matches well under a second.
+inline constexpr double kDefaultGiveUpSeconds = 10.0;
 
 struct RunSettings {
   std::uint32_t match_limit = kDefaultMatchLimit;
   std::uint32_t depth_limit = kDefaultDepthLimit;
   std::uint64_t switch_steps_per_unit = kDefaultSwitchStepsPerUnit;
   std::uint64_t switch_steps_base = kDefaultSwitchStepsBase;
-  double give_up_seconds = kDefaultGiveUpSeconds;
+  double give_up_seconds = kDefaultGiveUpSeconds;  // the run's bound
   bool automaton_from_start = false;  // run on RE2 from the first search
   // When positive and the pattern has an automaton form for the subject:
   // after this many matches on PCRE2, the rest of the run goes to RE2, as
@@ -93,6 +99,11 @@ struct RunReport {
   // Searches redone on the interpreter after the JIT stack ran out; only a
   // run without RE2 to move to redoes them.
   int interpreter_retries = 0;
+  // Attempts at one start position that went on past the match limit
+  // because work in proportion to the distance they could cover is linear.
+  int long_attempts = 0;
+  // Long matches found on RE2 whose groups PCRE2 read on their span.
+  int long_match_groups_on_backtracking = 0;
   std::uint64_t backtracking_steps = 0;  // counted against the work budget
   double backtracking_seconds = 0;
   double automaton_seconds = 0;
@@ -108,8 +119,9 @@ struct RunResult {
   RunResult(const RunResult&) = delete;
   RunResult& operator=(const RunResult&) = delete;
 
-  // False when the run failed: a search without RE2 to move to backtracked
-  // past its time, or an engine reported an error. `matches` is then empty.
+  // False when the run failed: it reached its bound of time
+  // (RunSettings::give_up_seconds), or an engine reported an error.
+  // `matches` is then empty.
   bool ok = false;
   std::vector<ExpressionMatch> matches;
   RunReport report;

@@ -49,8 +49,9 @@ TEST(ExpressionTranslate, PatternsAndTheirForms) {
       {u"[Kk]|x", g, u"[\\x{4b}\\x{6b}]|x", "[\\x{4b}\\x{6b}\\x{10ffff}]|x", 0},
       {u"[a-c]", gi, u"[\\x{61}-\\x{63}]", "[\\x{61}-\\x{63}]", 0},
       // A class that holds both sides of every split it meets is folded
-      // right by the engines, and stays one class.
-      {u"[\\s\\S]", gi, u"[\\x{0}-\\x{ffff}]",
+      // right by the engines, and stays one class; one of every unit is
+      // written as PCRE2 reads any unit fastest.
+      {u"[\\s\\S]", gi, u"[\\s\\S]",
        "[\\x{0}-\\x{d7ff}\\x{100000}-\\x{1007ff}\\x{e000}-\\x{ffff}]", 0},
       {u"[k\\u212a]", gi, u"[\\x{6b}\\x{212a}]", "[\\x{6b}\\x{212a}]", 0},
       {u"[\\W]", gi,
