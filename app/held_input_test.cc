@@ -138,7 +138,11 @@ struct Outcome {
   std::vector<std::string> fetched;  // request targets after the first click
   std::string edit1, edit3, edit2;   // UTF-8
   bool button_down = false;
-  int key_presses = 0;  // as the X server sent them to the window
+  // How the input was timed as it arrived: the key presses the X server
+  // sent (auto-repeats included), and the presses the toolkit took for the
+  // second of a double-click.
+  int key_presses = 0;
+  int double_clicks = 0;
 
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
@@ -163,7 +167,8 @@ void PrintTo(const Outcome& o, std::ostream* out) {
     }
   }
   *out << ", 按钮1 " << (o.button_down ? "pressed" : "up") << ", "
-       << o.key_presses << " key presses";
+       << o.key_presses << " key presses, " << o.double_clicks
+       << " double-clicks";
 }
 
 // Where a row's named points lie on the screen, from the window's client
@@ -247,6 +252,28 @@ class SlowService {
 
 // ---- the test ----
 
+// Counts the double-click events that reach the windows. Installed before
+// the network waiter, it sees each such event once, when it goes to the
+// window: at once on an idle window, when it is replayed otherwise.
+class DoubleClickCount : public QObject {
+ public:
+  DoubleClickCount() { QCoreApplication::instance()->installEventFilter(this); }
+  int count() const { return count_; }
+  void reset() { count_ = 0; }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        receiver->isWindowType()) {
+      ++count_;
+    }
+    return false;
+  }
+
+ private:
+  int count_ = 0;
+};
+
 class HeldInputTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -264,6 +291,7 @@ class HeldInputTest : public testing::Test {
            1);
     setenv("no_proxy", "", 1);
     setenv("NO_PROXY", "", 1);
+    double_clicks_ = std::make_unique<DoubleClickCount>();
     waiter_ = std::make_unique<WindowNetworkWaiter>();
     install_network_waiter(waiter_.get());
   }
@@ -271,6 +299,8 @@ class HeldInputTest : public testing::Test {
   void TearDown() override {
     marks_.reset();
     if (waiter_) install_network_waiter(nullptr);
+    waiter_.reset();
+    double_clicks_.reset();
   }
 
   // Runs `fn` on the window's thread and returns what it gives; for the
@@ -374,6 +404,7 @@ class HeldInputTest : public testing::Test {
     const int first = service_.server().arrivals() + 1;
     std::atomic<bool> sent = false, finished = false;
     marks_->reset_key_presses();
+    double_clicks_->reset();
     std::thread sender([&] {
       sent =
           service_.server().wait_for_arrivals(first, kLimit) &&
@@ -408,10 +439,12 @@ class HeldInputTest : public testing::Test {
     outcome.edit2 = text_of(Control::kEdit2);
     outcome.button_down = button->isDown();
     outcome.key_presses = marks_->key_presses();
+    outcome.double_clicks = double_clicks_->count();
     return outcome;
   }
 
   SlowService service_;
+  std::unique_ptr<DoubleClickCount> double_clicks_;
   std::unique_ptr<WindowNetworkWaiter> waiter_;
   std::unique_ptr<XEventMarks> marks_;
   unsigned long window_id_ = 0;
@@ -431,10 +464,14 @@ TEST_F(HeldInputTest, InputDuringAFetchActsAsOnAnIdleWindow) {
       ASSERT_TRUE(idle.has_value()) << "idle: " << problem_;
       busy = run(row, true);
       ASSERT_TRUE(busy.has_value()) << "during a fetch: " << problem_;
-      // A held key repeats by the X server's clock: when a loaded machine
-      // let it repeat once more in one run than in the other, the input
-      // itself differed, and the pair is sent again.
-      if (idle->key_presses == busy->key_presses) break;
+      // Auto-repeat and double-clicks go by the X server's clock: when a
+      // loaded machine timed the input differently in the two runs (a key
+      // repeated once more, two clicks too far apart), the input itself
+      // differed, and the pair is sent again.
+      if (idle->key_presses == busy->key_presses &&
+          idle->double_clicks == busy->double_clicks) {
+        break;
+      }
     }
     EXPECT_EQ(idle->fetched.size(), static_cast<size_t>(row.fetches)) << "idle";
     EXPECT_FALSE(idle->button_down) << "idle";
