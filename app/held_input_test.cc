@@ -59,9 +59,12 @@ test_support::PrivateXServer* x_server = nullptr;
 // ---- the input table ----
 
 // One row: xdotool commands with points written as {name} (see
-// with_points); a ";" ends one xdotool run and starts the next. Before each
-// run the pointer moves to the window's face, so that no click of an earlier
-// run counts towards a double-click.
+// with_points). A ";" ends one xdotool run; the next starts once the
+// program has read what it sent, so that the toolkit does not merge the
+// pointer moves of one step into those of the next (it drops a move that a
+// later one follows in its queue), which it would do differently in the two
+// runs. Before each row the pointer moves to the window's face, so that no
+// click of an earlier run counts towards a double-click.
 struct InputSequence {
   const char* name;
   int fetches;         // how many the row starts on an idle window
@@ -77,60 +80,61 @@ struct InputSequence {
 const InputSequence kSequences[] = {
     {.name = "single_click",
      .fetches = 1,
-     .during = "mousemove {button} click 1"},
+     .during = "mousemove {button} ; click 1"},
     {.name = "double_click_100ms_apart",
      .fetches = 2,
-     .during = "mousemove {button} click --repeat 2 --delay 100 1"},
+     .during = "mousemove {button} ; click --repeat 2 --delay 100 1"},
     {.name = "triple_click",
      .fetches = 3,
-     .during = "mousemove {button} click --repeat 3 --delay 100 1"},
+     .during = "mousemove {button} ; click --repeat 3 --delay 100 1"},
     {.name = "five_clicks_100ms_apart",
      .fetches = 5,
-     .during = "mousemove {button} click --repeat 5 --delay 100 1"},
+     .during = "mousemove {button} ; click --repeat 5 --delay 100 1"},
     {.name = "press_drag_off_release",
      .fetches = 0,
-     .during = "mousemove {button} mousedown 1 mousemove {face} mouseup 1"},
+     .during = "mousemove {button} ; mousedown 1 ; mousemove {face} ; "
+               "mouseup 1"},
     {.name = "press_drag_off_and_back_release",
      .fetches = 1,
-     .during = "mousemove {button} mousedown 1 mousemove {face} mousemove "
-               "{button} mouseup 1"},
+     .during = "mousemove {button} ; mousedown 1 ; mousemove {face} ; "
+               "mousemove {button} ; mouseup 1"},
     {.name = "press_during_release_after",
      .fetches = 1,
-     .during = "mousemove {button} mousedown 1",
+     .during = "mousemove {button} ; mousedown 1",
      .after = "mouseup 1"},
     {.name = "press_during_drag_off_release_after",
      .fetches = 0,
-     .during = "mousemove {button} mousedown 1",
-     .after = "mousemove {face} mouseup 1"},
+     .during = "mousemove {button} ; mousedown 1",
+     .after = "mousemove {face} ; mouseup 1"},
     {.name = "type_identifier_and_click",
      .fetches = 1,
-     .during = "mousemove {edit1} click 1 key ctrl+a ; key a b c ; mousemove "
-               "{button} click 1"},
+     .during = "mousemove {edit1} ; click 1 ; key ctrl+a ; key a b c ; "
+               "mousemove {button} ; click 1"},
     {.name = "double_click_word_then_type",
      .fetches = 0,
-     .during = "mousemove {edit1} click --repeat 2 --delay 100 1 ; type Z"},
+     .during = "mousemove {edit1} ; click --repeat 2 --delay 100 1 ; type Z"},
     {.name = "triple_click_then_type",
      .fetches = 0,
-     .during = "mousemove {edit1} click --repeat 3 --delay 100 1 ; type Z"},
+     .during = "mousemove {edit1} ; click --repeat 3 --delay 100 1 ; type Z"},
     // The third click comes after the double-click interval: it places the
     // caret instead of selecting the line.
     {.name = "double_click_pause_click_then_type",
      .fetches = 0,
-     .during = "mousemove {edit1} click --repeat 2 --delay 100 1 sleep 0.7 "
+     .during = "mousemove {edit1} ; click --repeat 2 --delay 100 1 sleep 0.7 "
                "click 1 ; type Z"},
     {.name = "drag_select_then_type",
      .fetches = 0,
-     .during = "mousemove {edit1_left} mousedown 1 mousemove {edit1} mousemove "
-               "{edit1_right} mouseup 1 ; type Q"},
+     .during = "mousemove {edit1_left} ; mousedown 1 ; mousemove {edit1} ; "
+               "mousemove {edit1_right} ; mouseup 1 ; type Q"},
     {.name = "key_auto_repeat_in_box",
      .fetches = 0,
-     .during = "mousemove {edit1} click 1 ; key ctrl+a",
+     .during = "mousemove {edit1} ; click 1 ; key ctrl+a",
      .held_key = "x",
      .key_presses = 3},
     {.name = "wheel_up_then_click_and_type",
      .fetches = 0,
-     .during = "mousemove {edit2} click 4 click 4 click 4 mousemove "
-               "{edit2_top} click 1 ; type W"},
+     .during = "mousemove {edit2} ; click 4 ; click 4 ; click 4 ; "
+               "mousemove {edit2_top} ; click 1 ; type W"},
 };
 
 // What a run leaves behind.
@@ -281,9 +285,10 @@ class HeldInputTest : public testing::Test {
     ASSERT_TRUE(x_server->ready()) << x_server->error();
     marks_ = std::make_unique<XEventMarks>();
     ASSERT_TRUE(marks_->open()) << "no connection to the private X server";
-    // A repeat 300 ms after a key goes down, then one every 250 ms: slow
-    // enough that a key can be let go between two of them.
-    marks_->set_auto_repeat(300, 250);
+    // A repeat 300 ms after a key goes down, then one a second: slow
+    // enough that a key can be let go between two of them on a busy
+    // machine.
+    marks_->set_auto_repeat(300, 1000);
     register_http_request_class();
     register_expression_class();
     test_support::neutralise_proxy_environment();
@@ -314,8 +319,8 @@ class HeldInputTest : public testing::Test {
     return result;
   }
 
-  // Sends `commands` and waits until the program has handled them: every
-  // event read, nothing held, no fetch running.
+  // Sends `commands`, one xdotool run after the other, each once the
+  // program has read all that the one before sent.
   bool send(const std::string& commands) {
     std::string rest = with_points(commands, client_);
     while (!rest.empty()) {
@@ -328,8 +333,9 @@ class HeldInputTest : public testing::Test {
         problem_ = "xdotool " + part + " failed: " + run.out;
         return false;
       }
+      if (!read_by_the_program()) return false;
     }
-    return read_by_the_program();
+    return true;
   }
 
   bool read_by_the_program() {
@@ -409,7 +415,7 @@ class HeldInputTest : public testing::Test {
       sent =
           service_.server().wait_for_arrivals(first, kLimit) &&
           (during_fetch || settled()) &&
-          send("mousemove {face} " + row.during) &&
+          send("mousemove {face} ; " + row.during) &&
           (row.held_key == nullptr || hold_key(row.held_key, row.key_presses));
       service_.release();
       sent = sent && settled() && send(row.after) && settled();
