@@ -63,7 +63,7 @@ test_support::PrivateXServer* x_server = nullptr;
 // program has read what it sent, so that the toolkit does not merge the
 // pointer moves of one step into those of the next (it drops a move that a
 // later one follows in its queue), which it would do differently in the two
-// runs. Before each row the pointer moves to the window's face, so that no
+// runs. Before each run the pointer moves to the window's face, so that no
 // click of an earlier run counts towards a double-click.
 struct InputSequence {
   const char* name;
@@ -131,6 +131,11 @@ const InputSequence kSequences[] = {
      .during = "mousemove {edit1} ; click 1 ; key ctrl+a",
      .held_key = "x",
      .key_presses = 3},
+    // The click comes at once after the fetch, before anything else of the
+    // row: 编辑框2 must have scrolled to the end of the list first.
+    {.name = "click_in_output_then_type",
+     .fetches = 0,
+     .during = "mousemove {edit2_top} click 1 ; type W"},
     {.name = "wheel_up_then_click_and_type",
      .fetches = 0,
      .during = "mousemove {edit2} ; click 4 ; click 4 ; click 4 ; "
@@ -404,24 +409,27 @@ class HeldInputTest : public testing::Test {
     }
     auto* button =
         qobject_cast<QPushButton*>(window.control(Control::kButton1));
-    // The first click: a fetch that ends at once, or one that waits for the
-    // test while the input arrives.
     if (during_fetch) service_.arm();
     const int first = service_.server().arrivals() + 1;
     std::atomic<bool> sent = false, finished = false;
     marks_->reset_key_presses();
     double_clicks_->reset();
     std::thread sender([&] {
-      sent =
-          service_.server().wait_for_arrivals(first, kLimit) &&
-          (during_fetch || settled()) &&
-          send("mousemove {face} ; " + row.during) &&
-          (row.held_key == nullptr || hold_key(row.held_key, row.key_presses));
+      // The pointer waits on the window's face; then the first click: a
+      // fetch that ends at once, or one that waits for the test while the
+      // row's input arrives.
+      sent = send("mousemove {face}");
+      QMetaObject::invokeMethod(button, &QPushButton::click,
+                                Qt::QueuedConnection);
+      sent = sent &&
+             service_.server().wait_for_arrivals(first, kLimit) &&
+             (during_fetch || settled()) && send(row.during) &&
+             (row.held_key == nullptr ||
+              hold_key(row.held_key, row.key_presses));
       service_.release();
       sent = sent && settled() && send(row.after) && settled();
       finished = true;
     });
-    QTimer::singleShot(0, button, &QPushButton::click);
     // The sender waits on the event loop (and has limits of its own), so
     // the loop runs until it has finished.
     while (!finished)

@@ -161,7 +161,7 @@ WindowNetworkWaiter::WindowNetworkWaiter() {
   replay_timer_.setSingleShot(true);
   replay_timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&replay_timer_, &QTimer::timeout, this,
-                   [this] { deliver_held(); });
+                   [this] { deliver_next(); });
 }
 
 WindowNetworkWaiter::~WindowNetworkWaiter() {
@@ -274,7 +274,10 @@ void WindowNetworkWaiter::after_command() {
     busy_cursor_ = false;
     QGuiApplication::restoreOverrideCursor();
   }
-  deliver_held();
+  // This was posted when the transfer ended, before the rest of the
+  // command queued its own follow-up work (bringing the listing into
+  // view, say): the held input goes behind that work.
+  deliver_later();
 }
 
 WindowNetworkWaiter::Clock::time_point WindowNetworkWaiter::due(
@@ -289,14 +292,28 @@ WindowNetworkWaiter::Clock::time_point WindowNetworkWaiter::due(
   return last_delivered_->at + pause;
 }
 
-void WindowNetworkWaiter::deliver_held() {
+void WindowNetworkWaiter::deliver_later() {
+  if (held_.empty() || delivery_posted_) return;
+  delivery_posted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        delivery_posted_ = false;
+        deliver_next();
+      },
+      Qt::QueuedConnection);
+}
+
+void WindowNetworkWaiter::deliver_next() {
   // A held event that runs a loop of its own (a menu, say) is still being
-  // delivered: the rest waits until it returns.
-  if (delivering_ != nullptr) return;
+  // delivered, or a command that one of them started still runs: the rest
+  // waits until it returns.
+  if (delivering_ != nullptr || transfers_ > 0) return;
   // Held input goes out as it came, one event after the other and with the
-  // pauses between them; a command that one of them starts runs to its end
-  // before the next goes out.
-  while (transfers_ == 0 && !held_.empty()) {
+  // pauses between them; a command that one of them starts runs to its end,
+  // and the event loop handles what was queued before, until the next goes
+  // out, as it would between two inputs on an idle window.
+  while (!held_.empty()) {
     const Clock::time_point now = Clock::now();
     const Clock::time_point when = due(held_.front());
     if (when > now) {
@@ -318,7 +335,9 @@ void WindowNetworkWaiter::deliver_held() {
     QCoreApplication::instance()->notify(next.receiver, event.get());
     delivering_ = nullptr;
     if (event->type() == QEvent::Close) close_requested_ = false;
+    break;
   }
+  deliver_later();
 }
 
 }  // namespace zelvora

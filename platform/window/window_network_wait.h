@@ -86,9 +86,12 @@ class WindowNetworkWaiter : public QObject, public NetworkWaiter {
   // Runs from the event loop once the command has ended: restores the
   // cursor and delivers the held input.
   void after_command();
-  // Delivers the held events that are due, while no command runs, and
-  // sets the replay timer for the next one.
-  void deliver_held();
+  // Posts deliver_next, behind whatever the event loop has queued so far,
+  // while input is held.
+  void deliver_later();
+  // Delivers the next held event once it is due, while no command runs,
+  // or sets the replay timer for it.
+  void deliver_next();
   // When `event` goes out: the pause before it, after the one delivered
   // last; at once when it has no time or follows nothing.
   Clock::time_point due(const HeldEvent& event) const;
@@ -97,6 +100,7 @@ class WindowNetworkWaiter : public QObject, public NetworkWaiter {
   bool busy_cursor_ = false;
   bool close_requested_ = false;
   bool after_command_posted_ = false;
+  bool delivery_posted_ = false;
   QEventLoop* waiting_loop_ = nullptr;
   QEvent* delivering_ = nullptr;
   std::deque<HeldEvent> held_;
