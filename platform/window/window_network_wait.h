@@ -17,6 +17,9 @@
 //     comes out the same. A pause longer than any the toolkit measures is
 //     shortened to just over the longest of them; a pause that a command
 //     started by held input has already taken up is not waited again.
+//     Before each held event goes out, the event loop handles what was
+//     queued until then (the follow-up work of the command that ended
+//     above all), as it would between two inputs on an idle window.
 //   * A close request for a window during a transfer calls the transfer
 //     off at once; until the held close request has been delivered, every
 //     later transfer is called off too.
