@@ -142,6 +142,8 @@ const InputSequence kSequences[] = {
                "mousemove {edit2_top} ; click 1 ; type W"},
 };
 
+void PrintTo(const InputSequence& row, std::ostream* out) { *out << row.name; }
+
 // What a run leaves behind.
 struct Outcome {
   std::vector<std::string> fetched;  // request targets after the first click
@@ -283,7 +285,7 @@ class DoubleClickCount : public QObject {
   int count_ = 0;
 };
 
-class HeldInputTest : public testing::Test {
+class HeldInputTest : public testing::TestWithParam<InputSequence> {
  protected:
   void SetUp() override {
     if (x_server == nullptr) GTEST_SKIP() << "xdotool or Xvfb is missing";
@@ -469,29 +471,33 @@ class HeldInputTest : public testing::Test {
 // Each row's input has the same effect whether it arrives while the window
 // is idle or while a click's fetch waits: the same fetches in the same
 // order, the same texts, the same pressed state of 按钮1.
-TEST_F(HeldInputTest, InputDuringAFetchActsAsOnAnIdleWindow) {
-  for (const InputSequence& row : kSequences) {
-    SCOPED_TRACE(row.name);
-    std::optional<Outcome> idle, busy;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      idle = run(row, false);
-      ASSERT_TRUE(idle.has_value()) << "idle: " << problem_;
-      busy = run(row, true);
-      ASSERT_TRUE(busy.has_value()) << "during a fetch: " << problem_;
-      // Auto-repeat and double-clicks go by the X server's clock: when a
-      // loaded machine timed the input differently in the two runs (a key
-      // repeated once more, two clicks too far apart), the input itself
-      // differed, and the pair is sent again.
-      if (idle->key_presses == busy->key_presses &&
-          idle->double_clicks == busy->double_clicks) {
-        break;
-      }
+TEST_P(HeldInputTest, ActsAsOnAnIdleWindow) {
+  const InputSequence& row = GetParam();
+  std::optional<Outcome> idle, busy;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    idle = run(row, false);
+    ASSERT_TRUE(idle.has_value()) << "idle: " << problem_;
+    busy = run(row, true);
+    ASSERT_TRUE(busy.has_value()) << "during a fetch: " << problem_;
+    // Auto-repeat and double-clicks go by the X server's clock: when a
+    // loaded machine timed the input differently in the two runs (a key
+    // repeated once more, two clicks too far apart), the input itself
+    // differed, and the pair is sent again.
+    if (idle->key_presses == busy->key_presses &&
+        idle->double_clicks == busy->double_clicks) {
+      break;
     }
-    EXPECT_EQ(idle->fetched.size(), static_cast<size_t>(row.fetches)) << "idle";
-    EXPECT_FALSE(idle->button_down) << "idle";
-    EXPECT_EQ(*busy, *idle);
   }
+  EXPECT_EQ(idle->fetched.size(), static_cast<size_t>(row.fetches)) << "idle";
+  EXPECT_FALSE(idle->button_down) << "idle";
+  EXPECT_EQ(*busy, *idle);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeldInputTest, testing::ValuesIn(kSequences),
+    [](const testing::TestParamInfo<InputSequence>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace zelvora
