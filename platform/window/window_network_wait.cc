@@ -4,15 +4,17 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QSocketNotifier>
+#include <QStyleHints>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace zelvora {
@@ -54,6 +56,12 @@ bool is_user_input(QEvent::Type type) {
 // arrived with and becomes a new event of those values when it goes out.
 // The flags of the event base (spontaneous above all, so that a click
 // gives focus as a click does) are copied from the event as it arrived.
+//
+// A press that the toolkit follows with a double-click event keeps its
+// mark: the window then only notes the widget under it as the one the
+// button went down on (the next release goes there) and lets the
+// double-click event act as the press. Without the press, or with it
+// unmarked, the click would be lost or counted twice.
 class ReplayedMouseEvent : public QMouseEvent {
  public:
   ReplayedMouseEvent(QEvent::Type type, QPointF position, QPointF scene,
@@ -61,11 +69,12 @@ class ReplayedMouseEvent : public QMouseEvent {
                      Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                      Qt::MouseEventSource source,
                      const QPointingDevice* device, quint64 timestamp,
-                     const QEvent& flags)
+                     bool starts_double_click, const QEvent& flags)
       : QMouseEvent(type, position, scene, global, button, buttons, modifiers,
                     source, device) {
     setTimestamp(timestamp);
     QEvent::operator=(flags);
+    m_doubleClick = starts_double_click;
   }
 };
 
@@ -92,10 +101,12 @@ std::function<std::unique_ptr<QEvent>()> remaker(const QEvent& event) {
             scene = m->scenePosition(), global = m->globalPosition(),
             button = m->button(), buttons = m->buttons(),
             modifiers = m->modifiers(), source = m->source(),
-            device = m->pointingDevice(), timestamp = m->timestamp()] {
+            device = m->pointingDevice(), timestamp = m->timestamp(),
+            double_click =
+                m->flags().testFlag(Qt::MouseEventCreatedDoubleClick)] {
       return std::make_unique<ReplayedMouseEvent>(
           type, position, scene, global, button, buttons, modifiers, source,
-          device, timestamp, *kept);
+          device, timestamp, double_click, *kept);
     };
   }
   if (const auto* w = dynamic_cast<const QWheelEvent*>(&event)) {
@@ -112,12 +123,22 @@ std::function<std::unique_ptr<QEvent>()> remaker(const QEvent& event) {
   return [kept] { return std::unique_ptr<QEvent>(kept->clone()); };
 }
 
-// A press that the toolkit follows with a double-click event; the window
-// passes such a press over, and so is it when held.
-bool is_press_of_double_click(const QEvent& event) {
-  const auto* mouse = dynamic_cast<const QMouseEvent*>(&event);
-  return mouse != nullptr && mouse->type() == QEvent::MouseButtonPress &&
-         mouse->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+// The window system's time of an input event, in milliseconds; 0 for
+// events that carry none (close requests, input methods).
+quint64 window_system_time(const QEvent& event) {
+  const auto* input = dynamic_cast<const QInputEvent*>(&event);
+  return input != nullptr ? input->timestamp() : 0;
+}
+
+// The longest pause between two inputs that the toolkit tells apart from a
+// longer one (a double-click, the start of a drag, a press held, a typed
+// search), and a little more.
+std::chrono::milliseconds longest_measured_pause() {
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  const int longest = std::max(
+      {hints->mouseDoubleClickInterval(), hints->startDragTime(),
+       hints->mousePressAndHoldInterval(), hints->keyboardInputInterval()});
+  return std::chrono::milliseconds(longest) + std::chrono::milliseconds(100);
 }
 
 // Adds `socket` to `ready`, or merges it into its entry there.
@@ -137,6 +158,10 @@ void add_ready(std::vector<SocketWatch>& ready, SocketWatch socket) {
 
 WindowNetworkWaiter::WindowNetworkWaiter() {
   QCoreApplication::instance()->installEventFilter(this);
+  replay_timer_.setSingleShot(true);
+  replay_timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&replay_timer_, &QTimer::timeout, this,
+                   [this] { deliver_next(); });
 }
 
 WindowNetworkWaiter::~WindowNetworkWaiter() {
@@ -148,6 +173,10 @@ bool WindowNetworkWaiter::on_window_thread() const {
   return application != nullptr &&
          QThread::currentThread() == application->thread() &&
          QThread::currentThread() == thread();
+}
+
+bool WindowNetworkWaiter::idle() const {
+  return transfers_ == 0 && held_.empty() && !after_command_posted_;
 }
 
 void WindowNetworkWaiter::transfer_started() {
@@ -228,9 +257,8 @@ bool WindowNetworkWaiter::eventFilter(QObject* receiver, QEvent* event) {
   if (transfers_ == 0 && (held_.empty() || delivering_ != nullptr)) {
     return false;
   }
-  if (!is_press_of_double_click(*event)) {
-    held_.push_back(HeldEvent{receiver, remaker(*event)});
-  }
+  held_.push_back(
+      HeldEvent{receiver, remaker(*event), window_system_time(*event)});
   if (event->type() == QEvent::Close) {
     close_requested_ = true;
     event->ignore();  // not closed yet; the held copy still asks to close
@@ -246,9 +274,53 @@ void WindowNetworkWaiter::after_command() {
     busy_cursor_ = false;
     QGuiApplication::restoreOverrideCursor();
   }
-  // Held input goes out as it came, one event after the other; a command
-  // that one of them starts runs to its end before the next goes out.
-  while (transfers_ == 0 && !held_.empty()) {
+  // This was posted when the transfer ended, before the rest of the
+  // command queued its own follow-up work (bringing the listing into
+  // view, say): the held input goes behind that work.
+  deliver_later();
+}
+
+WindowNetworkWaiter::Clock::time_point WindowNetworkWaiter::due(
+    const HeldEvent& event) const {
+  if (!last_delivered_ || event.time == 0 || last_delivered_->time == 0 ||
+      event.time <= last_delivered_->time) {
+    return Clock::time_point::min();
+  }
+  const auto pause = std::min<std::chrono::milliseconds>(
+      std::chrono::milliseconds(event.time - last_delivered_->time),
+      longest_measured_pause());
+  return last_delivered_->at + pause;
+}
+
+void WindowNetworkWaiter::deliver_later() {
+  if (held_.empty() || delivery_posted_) return;
+  delivery_posted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        delivery_posted_ = false;
+        deliver_next();
+      },
+      Qt::QueuedConnection);
+}
+
+void WindowNetworkWaiter::deliver_next() {
+  // A held event that runs a loop of its own (a menu, say) is still being
+  // delivered, or a command that one of them started still runs: the rest
+  // waits until it returns.
+  if (delivering_ != nullptr || transfers_ > 0) return;
+  // Held input goes out as it came, one event after the other and with the
+  // pauses between them; a command that one of them starts runs to its end,
+  // and the event loop handles what was queued before, until the next goes
+  // out, as it would between two inputs on an idle window.
+  while (!held_.empty()) {
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point when = due(held_.front());
+    if (when > now) {
+      replay_timer_.start(
+          std::chrono::ceil<std::chrono::milliseconds>(when - now));
+      return;
+    }
     HeldEvent next = std::move(held_.front());
     held_.pop_front();
     // A window that was closed or hidden meanwhile gets no input, as the
@@ -256,14 +328,16 @@ void WindowNetworkWaiter::after_command() {
     // request must not start a command in a window that is gone.
     const auto* window = qobject_cast<const QWindow*>(next.receiver.data());
     if (window == nullptr || !window->isVisible()) continue;
+    last_delivered_ = Delivered{next.time, now};
     const std::unique_ptr<QEvent> event = next.remake();
-    QEvent* const outer = delivering_;
     delivering_ = event.get();
     // notify keeps the event spontaneous, as it was when it arrived.
     QCoreApplication::instance()->notify(next.receiver, event.get());
-    delivering_ = outer;
+    delivering_ = nullptr;
     if (event->type() == QEvent::Close) close_requested_ = false;
+    break;
   }
+  deliver_later();
 }
 
 }  // namespace zelvora
