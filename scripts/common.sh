@@ -15,8 +15,9 @@ ZELVORA_PACKAGES=(
   libx11-dev libxfixes-dev
   # Chinese texts of the window render as text, not boxes
   fonts-noto-cjk
-  # sanitizer build and fuzzing
-  clang libclang-rt-14-dev
+  # sanitizer build and fuzzing: the default clang and its runtime, whatever
+  # version the release has
+  clang libclang-rt-dev
   # benchmarks and their comparisons
   libbenchmark-dev python3 curl
   # the Debian package (scripts/package) and its checks: dependencies from
