@@ -1,8 +1,11 @@
 # Builds the Debian package of the build in BUILD_DIR into WORK_DIR and
-# checks it: its name, the files it installs, that its Depends come from the
-# shared libraries, that lintian reports no error, and that the program
-# unpacked with dpkg-deb -x prints its version without a display.
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -P package_test.cmake
+# checks it: its name and version (for the release it was built on), the
+# files it installs, that its Depends come from the shared libraries and
+# name a font with Chinese glyphs, that it recommends Qt's Wayland plugin,
+# that lintian reports no warning, and that the program unpacked with
+# dpkg-deb -x prints its version (VERSION) without a display.
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DPACKAGE_VERSION=...
+#         -P package_test.cmake
 
 # Runs the command in ARGN; fails the test unless it ends with status 0.
 # Its standard output goes to the variable named `out`.
@@ -21,7 +24,7 @@ run(ignored cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake"
             -B "${WORK_DIR}")
 run(arch dpkg --print-architecture)
 string(STRIP "${arch}" arch)
-set(package "${WORK_DIR}/zelvora_${VERSION}_${arch}.deb")
+set(package "${WORK_DIR}/zelvora_${PACKAGE_VERSION}_${arch}.deb")
 if(NOT EXISTS "${package}")
   file(GLOB made "${WORK_DIR}/*.deb")
   message(FATAL_ERROR "no ${package}; made: ${made}")
@@ -39,7 +42,7 @@ endforeach()
 list(SORT files)
 set(expected
   "-rw-r--r-- usr/share/applications/zelvora.desktop"
-  "-rw-r--r-- usr/share/doc/zelvora/changelog.gz"
+  "-rw-r--r-- usr/share/doc/zelvora/changelog.Debian.gz"
   "-rw-r--r-- usr/share/doc/zelvora/copyright"
   "-rw-r--r-- usr/share/icons/hicolor/64x64/apps/zelvora.png"
   "-rw-r--r-- usr/share/icons/hicolor/scalable/apps/zelvora.svg"
@@ -64,11 +67,38 @@ if(depends MATCHES "-dev( |,|$)")
   message(FATAL_ERROR "Depends names a development package: ${depends}")
 endif()
 
-# lintian: warnings and notes may stand, errors may not.
-execute_process(COMMAND lintian --no-tag-display-limit "${package}"
+# A font with Chinese glyphs, with alternatives; Qt's Wayland plugin
+# recommended.
+set(fonts "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+string(FIND "${depends}" "${fonts}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "Depends lacks \"${fonts}\": ${depends}")
+endif()
+run(recommends dpkg-deb --field "${package}" Recommends)
+if(NOT recommends STREQUAL "qt6-wayland\n")
+  message(FATAL_ERROR "Recommends is not qt6-wayland: ${recommends}")
+endif()
+
+# The version names the Debian release the package was built on and for
+# (VERSION_ID of /etc/os-release): 1.0-1~deb12 on Debian 12.
+run(version dpkg-deb --field "${package}" Version)
+file(STRINGS /etc/os-release os_release REGEX "^(ID|VERSION_ID)=")
+if(os_release MATCHES "ID=debian" AND
+   os_release MATCHES "VERSION_ID=\"?([0-9]+)")
+  if(NOT version STREQUAL "${VERSION}-1~deb${CMAKE_MATCH_1}\n")
+    message(FATAL_ERROR "Version ${version} does not name Debian "
+                        "${CMAKE_MATCH_1} (${VERSION}-1~deb${CMAKE_MATCH_1})")
+  endif()
+endif()
+
+# lintian, pedantic and with its informational tags: errors and warnings
+# may not stand; the informational and pedantic tags left are explained in
+# packaging/README.md.
+execute_process(COMMAND lintian --pedantic -I --no-tag-display-limit
+                        "${package}"
                 OUTPUT_VARIABLE tags ERROR_VARIABLE lintian_errors)
-if(tags MATCHES "(^|\n)E: ")
-  message(FATAL_ERROR "lintian reports errors:\n${tags}")
+if(tags MATCHES "(^|\n)[EW]: ")
+  message(FATAL_ERROR "lintian reports errors or warnings:\n${tags}")
 endif()
 if(NOT lintian_errors STREQUAL "" AND NOT lintian_errors MATCHES "root privileges")
   message(FATAL_ERROR "lintian did not run:\n${lintian_errors}")
