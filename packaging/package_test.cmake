@@ -94,7 +94,7 @@ endif()
 # lintian, pedantic and with its informational tags: errors and warnings
 # may not stand; the informational and pedantic tags left are explained in
 # packaging/README.md.
-execute_process(COMMAND lintian --pedantic -I --no-tag-display-limit
+execute_process(COMMAND lintian --pedantic -I --tag-display-limit 0
                         "${package}"
                 OUTPUT_VARIABLE tags ERROR_VARIABLE lintian_errors)
 if(tags MATCHES "(^|\n)[EW]: ")
