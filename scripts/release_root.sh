@@ -66,9 +66,12 @@ mount_in() {
 }
 
 # mount_basics ROOT: what programs in ROOT need: /proc (the sanitizers, Qt
-# and apt read it) and a private /dev/shm.
+# and apt read it), a private instance of /dev/pts (apt logs what dpkg says
+# through a pseudo-terminal; the root's /dev/ptmx opens the instance beside
+# it) and a private /dev/shm.
 mount_basics() {
   mount_in "$1" proc proc nosuid,nodev,noexec &&
+    mount_in "$1" devpts dev/pts newinstance,ptmxmode=0666,mode=0620,gid=5 &&
     mount_in "$1" tmpfs dev/shm nosuid,nodev,mode=1777
 }
 
