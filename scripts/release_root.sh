@@ -32,6 +32,8 @@ fresh_root() {
   # What a booted system's tmpfiles make: the X servers' socket folder.
   install -d -m 1777 "$root/tmp/.X11-unix"
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+  # A throwaway root need not survive a crash: dpkg skips its syncs.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/throwaway-root"
   chmod 755 "$root/usr/sbin/policy-rc.d"
 }
 
