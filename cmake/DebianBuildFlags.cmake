@@ -10,7 +10,10 @@
 # interceptors do not mix), nor in a Debug build (fortified functions need
 # optimisation), nor where dpkg-buildflags is missing.
 
+# Sets ZELVORA_HARDENED to whether it applied them.
+
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+set(ZELVORA_HARDENED OFF)
 if(DPKG_BUILDFLAGS AND NOT ZELVORA_SANITIZE AND
    NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   # dpkg-buildflags --get KIND: the flags of KIND, as a list, with the
@@ -35,6 +38,7 @@ if(DPKG_BUILDFLAGS AND NOT ZELVORA_SANITIZE AND
   zelvora_debian_flags(LDFLAGS linker_flags)
   add_compile_options(${cpp_flags} ${cxx_flags})
   add_link_options(${linker_flags})
+  set(ZELVORA_HARDENED ON)
   list(JOIN cpp_flags " " cpp_text)
   list(JOIN cxx_flags " " cxx_text)
   list(JOIN linker_flags " " linker_text)

@@ -4,8 +4,11 @@
 # name a font with Chinese glyphs, that it recommends Qt's Wayland plugin,
 # that lintian reports no warning, and that the program unpacked with
 # dpkg-deb -x prints its version (VERSION) without a display.
+# A build without the distribution's hardening flags (HARDENED off: a
+# sanitizer or Debug build, never packaged for use) may draw lintian's
+# warnings about them; errors fail it all the same.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DPACKAGE_VERSION=...
-#         -P package_test.cmake
+#         -DHARDENED=ON|OFF -P package_test.cmake
 
 # Runs the command in ARGN; fails the test unless it ends with status 0.
 # Its standard output goes to the variable named `out`.
@@ -92,12 +95,15 @@ if(os_release MATCHES "ID=debian" AND
 endif()
 
 # lintian, pedantic and with its informational tags: errors and warnings
-# may not stand; the informational and pedantic tags left are explained in
-# packaging/README.md.
+# may not stand.
 execute_process(COMMAND lintian --pedantic -I --tag-display-limit 0
                         "${package}"
                 OUTPUT_VARIABLE tags ERROR_VARIABLE lintian_errors)
-if(tags MATCHES "(^|\n)[EW]: ")
+set(failing "E")
+if(HARDENED)
+  set(failing "EW")
+endif()
+if(tags MATCHES "(^|\n)[${failing}]: ")
   message(FATAL_ERROR "lintian reports errors or warnings:\n${tags}")
 endif()
 if(NOT lintian_errors STREQUAL "" AND NOT lintian_errors MATCHES "root privileges")
