@@ -41,7 +41,10 @@ SearchOutcome search_automaton(const re2::RE2& re,
                                MatchSpan* out) {
   std::vector<re2::StringPiece> groups(group_count + 1);
   const std::string_view utf8 = subject.utf8();
-  re2::StringPiece text(utf8);
+  // From pointer and length: where RE2's StringPiece is Abseil's own
+  // string_view (RE2 2023 and later, as Debian builds Abseil) it takes no
+  // std::string_view.
+  const re2::StringPiece text(utf8.data(), utf8.size());
   std::size_t from = subject.byte_at(start_unit);
   while (true) {
     if (!re.Match(text, from, utf8.size(), re2::RE2::UNANCHORED,
