@@ -1,9 +1,15 @@
 # Builds the Debian package of the build in BUILD_DIR into WORK_DIR and
-# checks it: its name, the files it installs, that its Depends come from the
-# shared libraries, what it recommends, that lintian reports no error, that
-# each icon image has its folder's size, and that the program unpacked with
-# dpkg-deb -x prints its version without a display.
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -P package_test.cmake
+# checks it: its name and version (for the release it was built on), the
+# files it installs, that its Depends come from the shared libraries and
+# name a font with Chinese glyphs, that it recommends Qt's Wayland plugin
+# and the toolkit's translations, that lintian reports no warning, that each
+# icon image has its folder's size, and that the program unpacked with
+# dpkg-deb -x prints its version (VERSION) without a display.
+# A build without the distribution's hardening flags (HARDENED off: a
+# sanitizer or Debug build, never packaged for use) may draw lintian's
+# warnings about them; errors fail it all the same.
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DPACKAGE_VERSION=...
+#         -DHARDENED=ON|OFF -P package_test.cmake
 
 # Runs the command in ARGN; fails the test unless it ends with status 0.
 # Its standard output goes to the variable named `out`.
@@ -22,7 +28,7 @@ run(ignored cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake"
             -B "${WORK_DIR}")
 run(arch dpkg --print-architecture)
 string(STRIP "${arch}" arch)
-set(package "${WORK_DIR}/zelvora_${VERSION}_${arch}.deb")
+set(package "${WORK_DIR}/zelvora_${PACKAGE_VERSION}_${arch}.deb")
 if(NOT EXISTS "${package}")
   file(GLOB made "${WORK_DIR}/*.deb")
   message(FATAL_ERROR "no ${package}; made: ${made}")
@@ -40,7 +46,7 @@ endforeach()
 list(SORT files)
 set(expected
   "-rw-r--r-- usr/share/applications/zelvora.desktop"
-  "-rw-r--r-- usr/share/doc/zelvora/changelog.gz"
+  "-rw-r--r-- usr/share/doc/zelvora/changelog.Debian.gz"
   "-rw-r--r-- usr/share/doc/zelvora/copyright"
   "-rw-r--r-- usr/share/icons/hicolor/scalable/apps/zelvora.svg"
   "-rw-r--r-- usr/share/man/man1/zelvora.1.gz"
@@ -70,18 +76,44 @@ if(depends MATCHES "-dev( |,|$)")
   message(FATAL_ERROR "Depends names a development package: ${depends}")
 endif()
 
+# A font with Chinese glyphs, with alternatives; Qt's Wayland plugin
+# recommended.
+set(fonts "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+string(FIND "${depends}" "${fonts}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "Depends lacks \"${fonts}\": ${depends}")
+endif()
 # The toolkit's translations, for its texts in the user's language, are
-# recommended: the program runs without them, in English.
+# recommended too: the program runs without them, in English.
 run(recommends dpkg-deb --field "${package}" Recommends)
-if(NOT recommends MATCHES "(^|, )qt6-translations-l10n")
-  message(FATAL_ERROR "Recommends lacks qt6-translations-l10n: ${recommends}")
+if(NOT recommends STREQUAL "qt6-wayland, qt6-translations-l10n\n")
+  message(FATAL_ERROR "Recommends is not qt6-wayland, qt6-translations-l10n: "
+                      "${recommends}")
 endif()
 
-# lintian: warnings and notes may stand, errors may not.
-execute_process(COMMAND lintian --no-tag-display-limit "${package}"
+# The version names the Debian release the package was built on and for
+# (VERSION_ID of /etc/os-release): 1.0-1~deb12 on Debian 12.
+run(version dpkg-deb --field "${package}" Version)
+file(STRINGS /etc/os-release os_release REGEX "^(ID|VERSION_ID)=")
+if(os_release MATCHES "ID=debian" AND
+   os_release MATCHES "VERSION_ID=\"?([0-9]+)")
+  if(NOT version STREQUAL "${VERSION}-1~deb${CMAKE_MATCH_1}\n")
+    message(FATAL_ERROR "Version ${version} does not name Debian "
+                        "${CMAKE_MATCH_1} (${VERSION}-1~deb${CMAKE_MATCH_1})")
+  endif()
+endif()
+
+# lintian, pedantic and with its informational tags: errors and warnings
+# may not stand.
+execute_process(COMMAND lintian --pedantic -I --tag-display-limit 0
+                        "${package}"
                 OUTPUT_VARIABLE tags ERROR_VARIABLE lintian_errors)
-if(tags MATCHES "(^|\n)E: ")
-  message(FATAL_ERROR "lintian reports errors:\n${tags}")
+set(failing "E")
+if(HARDENED)
+  set(failing "EW")
+endif()
+if(tags MATCHES "(^|\n)[${failing}]: ")
+  message(FATAL_ERROR "lintian reports errors or warnings:\n${tags}")
 endif()
 if(NOT lintian_errors STREQUAL "" AND NOT lintian_errors MATCHES "root privileges")
   message(FATAL_ERROR "lintian did not run:\n${lintian_errors}")

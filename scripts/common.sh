@@ -33,8 +33,9 @@ ZELVORA_PACKAGES=(
   # whole-program tests on Wayland: a headless compositor and a private
   # session bus with the accessibility bus on it
   weston dbus-daemon dbus-bin at-spi2-core
-  # sanitizer build and fuzzing
-  clang libclang-rt-14-dev
+  # sanitizer build and fuzzing: the default clang and its runtime, whatever
+  # version the release has
+  clang libclang-rt-dev
   # benchmarks and their comparisons
   libbenchmark-dev python3 curl
   # the Debian package (scripts/package) and its checks: dependencies from

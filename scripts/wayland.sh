@@ -30,9 +30,13 @@ start_wayland() {
     --width="${size%x*}" --height="${size#*x}" --idle-time=0 \
     </dev/null >"$folder/weston.log" 2>&1 &
   ZELVORA_WESTON_PID=$!
-  # Clients that connect once the socket exists are served as soon as
-  # weston's loop runs, with its shell loaded.
-  if ! wait_for_helper "$ZELVORA_WESTON_PID" test -S "$folder/wayland-zelvora"
+  # weston opens its socket before it has checked all of its options, and
+  # may still end after it exists; it launches its shell's client only from
+  # its running loop, so that line in its log says it is up to stay.
+  # Clients that connect then are served with its shell loaded.
+  if ! wait_for_helper "$ZELVORA_WESTON_PID" grep -q "weston-desktop-shell'" \
+         "$folder/weston.log" ||
+     ! test -S "$folder/wayland-zelvora"
   then
     give_up_on_wayland_helper "weston did not open its socket" \
       "$folder/weston.log"

@@ -52,7 +52,10 @@ SearchOutcome find_automaton_match(const re2::RE2& re,
                                    const AutomatonSubject& subject,
                                    std::size_t start_unit, MatchSpan& whole) {
   const std::string_view utf8 = subject.utf8();
-  const re2::StringPiece text(utf8);
+  // From pointer and length: where RE2's StringPiece is Abseil's own
+  // string_view (RE2 2023 and later, as Debian builds Abseil) it takes no
+  // std::string_view.
+  const re2::StringPiece text(utf8.data(), utf8.size());
   re2::StringPiece match;
   std::size_t from = subject.byte_at(start_unit);
   while (true) {
@@ -77,9 +80,10 @@ void automaton_groups(const re2::RE2& re, const AutomatonSubject& subject,
   const std::string_view utf8 = subject.utf8();
   const std::size_t begin = subject.byte_at(whole.start);
   const std::size_t end = subject.byte_at(whole.start + whole.length);
-  const bool found =
-      re.Match(re2::StringPiece(utf8), begin, end, re2::RE2::ANCHOR_BOTH,
-               groups.data(), static_cast<int>(groups.size()));
+  // From pointer and length, as in find_automaton_match.
+  const re2::StringPiece text(utf8.data(), utf8.size());
+  const bool found = re.Match(text, begin, end, re2::RE2::ANCHOR_BOTH,
+                              groups.data(), static_cast<int>(groups.size()));
   for (int i = 1; i <= group_count; ++i) {
     out[i] = found ? unit_span(subject, groups[i]) : MatchSpan();
   }

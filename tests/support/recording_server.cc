@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <utility>
 
 namespace zelvora::test_support {
@@ -92,6 +93,16 @@ bool same_name(std::string_view a, std::string_view b) {
          });
 }
 
+// The request's Content-Length, 0 when it has none or it is no number
+// (httplib's own reader of it changed its name between versions).
+uint64_t content_length(const httplib::Request& request) {
+  const std::string text = request.get_header_value("Content-Length");
+  uint64_t value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
 }  // namespace
 
 // httplib's server with one request per connection, read through a
@@ -101,13 +112,28 @@ class RecordingServer::Server : public httplib::Server {
   bool process_and_close_socket(socket_t socket) override {
     RecordingStream stream(socket);
     current_stream = &stream;
-    bool closed = false;
-    const bool ok = process_request(stream, /*close_connection=*/true, closed,
-                                    [](httplib::Request&) {});
+    const bool ok = serve_one(*this, stream);
     current_stream = nullptr;
     shutdown(socket, SHUT_RDWR);
     close(socket);
     return ok;
+  }
+
+  // Serves one request from `stream` and closes the connection. httplib
+  // 0.14 and later also take the connection's addresses (ours are loopback,
+  // as RecordingStream says); a template, so that only the form this
+  // httplib has is compiled.
+  template <typename S>
+  static bool serve_one(S& server, RecordingStream& stream) {
+    bool closed = false;
+    const auto setup = [](httplib::Request&) {};
+    if constexpr (requires { server.process_request(stream, true, closed, setup); }) {
+      return server.process_request(stream, /*close_connection=*/true, closed,
+                                    setup);
+    } else {
+      return server.process_request(stream, "127.0.0.1", 0, "127.0.0.1", 0,
+                                    /*close_connection=*/true, closed, setup);
+    }
   }
 };
 
@@ -265,7 +291,7 @@ void RecordingServer::record(const httplib::Request& request) {
     // httplib reads bodies only for the methods that usually carry one;
     // take the rest of any other body off the connection too.
     const size_t length = static_cast<size_t>(std::min<uint64_t>(
-        request.get_header_value<uint64_t>("Content-Length"), kMaxBodyRead));
+        content_length(request), kMaxBodyRead));
     if (recorded.body.empty() && length > 0) {
       const size_t before = current_stream->raw().size();
       current_stream->read_remaining(length);
