@@ -9,6 +9,8 @@
 // The test waits on conditions only: a property change on the window, made
 // after the input, tells when the program has read all of it, and the
 // network waiter tells when nothing is held or fetched any more.
+//
+// The rows, and the slow service, are in held_input_testing.h.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,17 +20,12 @@
 #include <QTest>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <vector>
 
+#include "app/held_input_testing.h"
 #include "app/main_window.h"
 #include "app/parse_command.h"
 #include "app/window_layout.h"
@@ -36,231 +33,17 @@
 #include "platform/expression/object.h"
 #include "platform/http/request.h"
 #include "platform/window/window_network_wait.h"
-#include "tests/sample_service/playlist_page.h"
 #include "tests/support/child_process.h"
 #include "tests/support/recording_server.h"
 #include "tests/support/wait.h"
 #include "tests/support/window_view.h"
 #include "tests/support/x_server.h"
 
-namespace zelvora {
+namespace zelvora::held_input {
 namespace {
-
-using namespace std::chrono_literals;
-using test_support::RecordingServer;
-
-// Generous: the machine running the tests may be busy.
-constexpr auto kLimit = 60s;
 
 // The private X server of this test program; made in main.
 test_support::PrivateXServer* x_server = nullptr;
-
-// ---- the input table ----
-
-// One row: xdotool commands with points written as {name} (see
-// with_points). A ";" ends one xdotool run; the next starts once the
-// program has read what it sent, so that the toolkit does not merge the
-// pointer moves of one step into those of the next (it drops a move that a
-// later one follows in its queue), which it would do differently in the two
-// runs. Before each run the pointer moves to the window's face, so that no
-// click of an earlier run counts towards a double-click.
-struct InputSequence {
-  const char* name;
-  int fetches;         // how many the row starts on an idle window
-  std::string during;  // sent while the fetch waits (idle: at once)
-  // A key held down at the end of `during` until the X server has sent it
-  // `key_presses` times (its own press and auto-repeats), then let go.
-  const char* held_key = nullptr;
-  int key_presses = 0;
-  // Sent once the fetch has ended (idle: once the rest has been handled).
-  std::string after = {};
-};
-
-const InputSequence kSequences[] = {
-    {.name = "single_click",
-     .fetches = 1,
-     .during = "mousemove {button} ; click 1"},
-    {.name = "double_click_100ms_apart",
-     .fetches = 2,
-     .during = "mousemove {button} ; click --repeat 2 --delay 100 1"},
-    {.name = "triple_click",
-     .fetches = 3,
-     .during = "mousemove {button} ; click --repeat 3 --delay 100 1"},
-    {.name = "five_clicks_100ms_apart",
-     .fetches = 5,
-     .during = "mousemove {button} ; click --repeat 5 --delay 100 1"},
-    {.name = "press_drag_off_release",
-     .fetches = 0,
-     .during = "mousemove {button} ; mousedown 1 ; mousemove {face} ; "
-               "mouseup 1"},
-    {.name = "press_drag_off_and_back_release",
-     .fetches = 1,
-     .during = "mousemove {button} ; mousedown 1 ; mousemove {face} ; "
-               "mousemove {button} ; mouseup 1"},
-    {.name = "press_during_release_after",
-     .fetches = 1,
-     .during = "mousemove {button} ; mousedown 1",
-     .after = "mouseup 1"},
-    {.name = "press_during_drag_off_release_after",
-     .fetches = 0,
-     .during = "mousemove {button} ; mousedown 1",
-     .after = "mousemove {face} ; mouseup 1"},
-    {.name = "type_identifier_and_click",
-     .fetches = 1,
-     .during = "mousemove {edit1} ; click 1 ; key ctrl+a ; key a b c ; "
-               "mousemove {button} ; click 1"},
-    {.name = "double_click_word_then_type",
-     .fetches = 0,
-     .during = "mousemove {edit1} ; click --repeat 2 --delay 100 1 ; type Z"},
-    {.name = "triple_click_then_type",
-     .fetches = 0,
-     .during = "mousemove {edit1} ; click --repeat 3 --delay 100 1 ; type Z"},
-    // The third click comes after the double-click interval: it places the
-    // caret instead of selecting the line.
-    {.name = "double_click_pause_click_then_type",
-     .fetches = 0,
-     .during = "mousemove {edit1} ; click --repeat 2 --delay 100 1 sleep 0.7 "
-               "click 1 ; type Z"},
-    {.name = "drag_select_then_type",
-     .fetches = 0,
-     .during = "mousemove {edit1_left} ; mousedown 1 ; mousemove {edit1} ; "
-               "mousemove {edit1_right} ; mouseup 1 ; type Q"},
-    {.name = "key_auto_repeat_in_box",
-     .fetches = 0,
-     .during = "mousemove {edit1} ; click 1 ; key ctrl+a",
-     .held_key = "x",
-     .key_presses = 3},
-    // The click comes at once after the fetch, before anything else of the
-    // row: 编辑框2 must have scrolled to the end of the list first.
-    {.name = "click_in_output_then_type",
-     .fetches = 0,
-     .during = "mousemove {edit2_top} click 1 ; type W"},
-    {.name = "wheel_up_then_click_and_type",
-     .fetches = 0,
-     .during = "mousemove {edit2} ; click 4 ; click 4 ; click 4 ; "
-               "mousemove {edit2_top} ; click 1 ; type W"},
-};
-
-void PrintTo(const InputSequence& row, std::ostream* out) { *out << row.name; }
-
-// What a run leaves behind.
-struct Outcome {
-  std::vector<std::string> fetched;  // request targets after the first click
-  std::string edit1, edit3, edit2;   // UTF-8
-  bool button_down = false;
-  // How the input was timed as it arrived: the key presses the X server
-  // sent (auto-repeats included), and the presses the toolkit took for the
-  // second of a double-click.
-  int key_presses = 0;
-  int double_clicks = 0;
-
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-void PrintTo(const Outcome& o, std::ostream* out) {
-  *out << o.fetched.size() << " fetches [";
-  for (const std::string& target : o.fetched) *out << " " << target;
-  *out << " ], 编辑框1 \"" << o.edit1 << "\", 编辑框3 \"" << o.edit3
-       << "\", 编辑框2 " << o.edit2.size() << " bytes";
-  // Where the rows' typed letters stand in 编辑框2; its listed values hold
-  // none of them.
-  size_t line = 1, column = 1;
-  for (const char c : o.edit2) {
-    if (std::string_view("WQZx").find(c) != std::string_view::npos) {
-      *out << " ('" << c << "' at line " << line << " column " << column << ")";
-    }
-    if (c == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  *out << ", 按钮1 " << (o.button_down ? "pressed" : "up") << ", "
-       << o.key_presses << " key presses, " << o.double_clicks
-       << " double-clicks";
-}
-
-// Where a row's named points lie on the screen, from the window's client
-// area as the X server shows it.
-std::string with_points(std::string commands,
-                        const test_support::ScreenBox& client) {
-  struct Named {
-    const char* name;
-    Control control;
-    int right, down;  // from the control's top-left corner; -1: the middle
-  };
-  const Named points[] = {
-      {"{button}", Control::kButton1, -1, -1},
-      {"{edit1}", Control::kEdit1, -1, -1},
-      {"{edit1_left}", Control::kEdit1, 8, 16},
-      {"{edit1_right}", Control::kEdit1, 72, 16},
-      {"{edit2}", Control::kEdit2, -1, -1},
-      {"{edit2_top}", Control::kEdit2, 60, 30},
-  };
-  auto place = [&](const std::string& name, int x, int y) {
-    const std::string at =
-        std::to_string(client.x + x) + " " + std::to_string(client.y + y);
-    for (size_t found; (found = commands.find(name)) != std::string::npos;) {
-      commands.replace(found, name.size(), at);
-    }
-  };
-  for (const Named& p : points) {
-    const ControlLayout& layout = control_layout(p.control);
-    place(p.name, layout.x + (p.right < 0 ? layout.width / 2 : p.right),
-          layout.y + (p.down < 0 ? layout.height / 2 : p.down));
-  }
-  place("{face}", 20, 12);
-  return commands;
-}
-
-// ---- the service ----
-
-// Answers every request with a page of 40 entries named after the
-// identifier; while armed, the next request waits until released.
-class SlowService {
- public:
-  SlowService() {
-    server_.on_any(
-        [this](const httplib::Request& request, httplib::Response& response) {
-          {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (armed_) {
-              armed_ = false;
-              released_.wait_for(lock, kLimit, [this] { return !holding_; });
-            }
-          }
-          std::string id = request.target;
-          id = id.substr(0, id.rfind('/'));
-          id = id.substr(id.rfind('/') + 1);
-          response.set_content(numbered_playlist(id, 40).body, "text/html");
-        });
-  }
-
-  // The next request waits until release().
-  void arm() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    armed_ = holding_ = true;
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      holding_ = false;
-    }
-    released_.notify_all();
-  }
-
-  RecordingServer& server() { return server_; }
-
- private:
-  RecordingServer server_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool armed_ = false;
-  bool holding_ = false;
-};
-
-// ---- the test ----
 
 // Counts the double-click events that reach the windows. Installed before
 // the network waiter, it sees each such event once, when it goes to the
@@ -493,13 +276,13 @@ TEST_P(HeldInputTest, ActsAsOnAnIdleWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, HeldInputTest, testing::ValuesIn(kSequences),
+    Rows, HeldInputTest, testing::ValuesIn(input_sequences()),
     [](const testing::TestParamInfo<InputSequence>& info) {
       return std::string(info.param.name);
     });
 
 }  // namespace
-}  // namespace zelvora
+}  // namespace zelvora::held_input
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -514,7 +297,7 @@ int main(int argc, char** argv) {
   }
   if (have_tools && !GTEST_FLAG_GET(list_tests)) {
     x_server.emplace("1024x768");
-    zelvora::x_server = &*x_server;
+    zelvora::held_input::x_server = &*x_server;
     if (x_server->ready()) {
       qputenv("QT_QPA_PLATFORM", "xcb");
       application = std::make_unique<QApplication>(argc, argv);
