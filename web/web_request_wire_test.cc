@@ -173,8 +173,13 @@ TEST_F(WebRequestWireTest, CookiesTravelBothWays) {
                 o.returned_cookies = &returned;
               }));
   EXPECT_EQ(only_request(server_).header("Cookie"), "a=0; keep=1");
-  EXPECT_EQ(returned, "a=1; b=2; keep=1");
-  EXPECT_EQ(cookies, "a=1; b=2; keep=1");
+  // The new cookies come in the order they arrived, which is the order
+  // httplib keeps its headers in: 0.14 and later send the second
+  // Set-Cookie first.
+  const auto merged = ::testing::AnyOf(std::string("a=1; b=2; keep=1"),
+                                       std::string("b=2; a=1; keep=1"));
+  EXPECT_THAT(returned, merged);
+  EXPECT_EQ(cookies, returned);
 }
 
 TEST_F(WebRequestWireTest, RedirectsAndErrorStatuses) {

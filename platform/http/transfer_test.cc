@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/http/network_wait.h"
+#include "tests/support/raw_server.h"
 #include "tests/support/recording_server.h"
 
 namespace zelvora {
 namespace {
 
+using test_support::RawServer;
 using test_support::RecordedRequest;
 using test_support::RecordingServer;
 using ::testing::ElementsAre;
@@ -157,7 +159,6 @@ TEST_F(HttpTransferTest, ReturnsTheFinalResponseOnlyWithNormalisedLines) {
   server_.on("/end", [](const httplib::Request&, httplib::Response& res) {
     res.status = 404;
     res.set_header("Set-Cookie", "a=1; path=/");
-    res.set_header("X-Spaced", "  v  ");
     res.set_content("missing", "text/plain");
   });
   const HttpTransferResult result =
@@ -170,11 +171,27 @@ TEST_F(HttpTransferTest, ReturnsTheFinalResponseOnlyWithNormalisedLines) {
   const std::vector<std::string>& lines = result.response.header_lines;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Set-Cookie: a=1; path=/"),
             lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "X-Spaced: v"), lines.end());
   for (const std::string& line : lines) {
     EXPECT_EQ(line.find("hop=1"), std::string::npos);
     EXPECT_FALSE(line.starts_with("HTTP/"));
   }
+}
+
+// The blanks around a header's value on the wire are not part of it. Sent
+// by a raw server: httplib 0.14 and later refuse a value that starts or
+// ends with a blank, as HTTP does.
+TEST_F(HttpTransferTest, HeaderLinesLoseTheBlanksAroundTheirValues) {
+  RawServer raw([](RawServer& server, int socket) {
+    server.send_all(socket,
+                    "HTTP/1.1 200 OK\r\nX-Spaced:   v  \r\n"
+                    "Content-Length: 0\r\nConnection: close\r\n\r\n");
+  });
+  HttpTransferRequest request;
+  request.url = raw.url("/spaced");
+  const HttpTransferResult result = perform_http_transfer(request);
+  ASSERT_EQ(result.outcome, HttpTransferOutcome::kOk);
+  const std::vector<std::string>& lines = result.response.header_lines;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "X-Spaced: v"), lines.end());
 }
 
 TEST_F(HttpTransferTest, RedirectsFollowedUpToTenOrNotAtAll) {
