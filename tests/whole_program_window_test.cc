@@ -23,6 +23,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Makes the program's window the active one and waits until it is, so that
+// keys sent next reach it, not the window that was active before; on a busy
+// machine the window manager may take a while.
+void activate(Program& program) {
+  shell("timeout 30 xdotool windowactivate --sync " + program.window() +
+        " >/dev/null 2>&1");
+}
+
 // While the fetch waits on a silent service, or on one that sends a byte
 // every two seconds for longer than the 15 s time-out (a limit on silence,
 // so it never fires), the window repaints what a covering window had
@@ -74,7 +82,7 @@ TEST_F(FetchTest, WindowStaysPaintedAndClosesAtOnceDuringTheFetch) {
     if (c.click_again) program.click(kButton1);
     const auto closed_at = Clock::now();
     if (c.close_by_keys) {
-      shell("xdotool windowactivate " + program.window() + " >/dev/null 2>&1");
+      activate(program);
       shell("xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1");
     } else {
       screen_->request_close(program.window());
@@ -138,7 +146,7 @@ TEST_F(OtherScreenTest, FrameIsCentredWithTheIconAndClosingEndsWithStatusZero) {
     EXPECT_NE(icon.find(image), std::string::npos) << image;
   }
 
-  shell("xdotool windowactivate " + program.window() + " >/dev/null 2>&1");
+  activate(program);
   shell("xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1");
   const std::optional<int> status = program.child().wait_for_exit(10s);
   ASSERT_TRUE(status.has_value()) << "still running after alt+F4";
