@@ -1,11 +1,9 @@
 # Validates the AppStream metainfo METAINFO as appstreamcli reads it, its
 # pedantic hints included, and fails on any finding. AppStream 1.0 and later
-# also ask for two things that AppStream 0.16 does not know and reports as
-# unknown tags, so that no one file passes both without a remark; the
-# metainfo follows 0.16 (Debian 12), and from 1.0 on these two are let
-# through:
-#  - "developer-info-missing": the <developer> block;
-#  - "url-homepage-missing": the tool has no homepage to name anyway.
+# also ask for the <developer> block, which AppStream 0.16 does not know and
+# reports as an unknown tag, so that no one file passes both without a
+# remark; the metainfo follows 0.16 (Debian 12), and from 1.0 on
+# "developer-info-missing" is let through.
 #   cmake -DMETAINFO=... -P metainfo_test.cmake
 execute_process(COMMAND appstreamcli --version OUTPUT_VARIABLE version_text
                 RESULT_VARIABLE status)
@@ -14,7 +12,7 @@ if(NOT status EQUAL 0 OR NOT version_text MATCHES "([0-9]+)\\.([0-9]+)")
 endif()
 set(allowed "$^")  # nothing
 if(CMAKE_MATCH_1 GREATER_EQUAL 1)
-  set(allowed "(developer-info-missing|url-homepage-missing)")
+  set(allowed "developer-info-missing")
 endif()
 
 execute_process(COMMAND appstreamcli validate --no-net --pedantic "${METAINFO}"

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/socket.h>
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -16,7 +15,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,16 +25,13 @@
 #include "platform/expression/object.h"
 #include "platform/http/request.h"
 #include "tests/sample_service/playlist_page.h"
-#include "tests/support/ports.h"
-#include "tests/support/raw_server.h"
+#include "tests/support/ending_table.h"
 #include "tests/support/recording_server.h"
 
 namespace zelvora {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::RawServer;
-using test_support::RecordingServer;
 
 // What the window's HTTP request objects were asked, seen from the test.
 struct RequestLog {
@@ -82,13 +77,6 @@ void use_proxy(const std::string& authority) {
   setenv("NO_PROXY", "", 1);
 }
 
-// Ends a raw server's connection with a reset instead of an orderly close.
-void reset_on_close(int socket) {
-  const linger abort_on_close{1, 0};
-  setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort_on_close,
-             sizeof abort_on_close);
-}
-
 std::string listing(const std::vector<std::string>& values) {
   std::string text;
   for (const std::string& value : values) text += value + "\r\n";
@@ -132,84 +120,33 @@ QString qstring(const std::u16string& text) {
 
 // One row for each way a click can end, clicked one after another in the
 // same window: each note replaces the last one, and a click that lists
-// values takes it away.
+// values takes it away. The rows are the command line's too, so that both
+// say the same for the same ending; the window adds a click that the
+// request layer refuses and a last one that lists values again.
 TEST_F(OutputNoteTest, EachClickShowsTheNoteOfItsOutcomeAndListsWhatItFound) {
-  using C = HttpFailureCause;
-  using O = HttpTransferOutcome;
-  const PlaylistPage entries = numbered_playlist("book", 3);
-  const std::string head_of_100 =
-      "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(10, 'x');
-  struct Case {
-    const char* name;
-    // Who answers: a raw server that behaves so, else the proxy address
-    // given, else a recording server with `page`.
-    RawServer::Behaviour behaviour;
-    std::string proxy;
-    PlaylistPage page;
-    ListingResult ending;  // value_count: page.values when answered
+  struct Click {
+    test_support::NamedEnding row;
     Text identifier = "book";
   };
-  const Case cases[] = {
-      {"page_with_entries", nullptr, "", entries,
-       {O::kOk, C::kNone, 200}},
-      {"connection_refused", nullptr,
-       test_support::loopback_authority(test_support::unused_port()), {},
-       {O::kFailed, C::kConnectionRefused}},
-      {"status_500_with_entries", nullptr, "",
-       {500, 0, entries.body, entries.values}, {O::kOk, C::kNone, 500}},
-      {"name_not_found", nullptr, "no-such-proxy.invalid:3128", {},
-       {O::kFailed, C::kNameNotFound}},
-      {"time_out", [](RawServer& server, int) { server.pause(60s); }, "", {},
-       {O::kTimedOut, C::kNone}},
-      {"body_over_the_limit",
-       [&](RawServer& server, int socket) {
-         server.send_all(socket,
-                         "HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\n" +
-                             entries.body);
-         server.pause(60s);
-       },
-       "", {}, {O::kBodyTooLarge, C::kNone}},
-      {"status_404_no_entry", nullptr, "", {404, 0, "<html>gone</html>", {}},
-       {O::kOk, C::kNone, 404}},
-      {"2xx_without_entries", nullptr, "", {200, 0, "<html></html>", {}},
-       {O::kOk, C::kNone, 200}},
-      {"broke_off_mid_body",
-       [&](RawServer& server, int socket) {
-         server.send_all(socket, head_of_100);
-         server.pause(200ms);
-         reset_on_close(socket);
-       },
-       "", {}, {O::kFailed, C::kConnectionBroke}},
-      {"no_http_answer",
-       [&](RawServer& server, int socket) {
-         server.send_all(socket, "GARBAGE\r\n\r\n" + entries.body);
-       },
-       "", {}, {O::kFailed, C::kMalformedResponse}},
-      // A tab in the identifier: the request layer refuses the
-      // address, and nothing is sent.
-      {"refused_by_the_request_layer", nullptr, "", entries,
-       {O::kBadRequest, C::kNone}, "bo\tok"},
-      {"page_with_entries_again", nullptr, "", entries,
-       {O::kOk, C::kNone, 200}},
-  };
-  for (const Case& c : cases) {
+  std::vector<Click> clicks;
+  // The receive time-out is cut to one second here.
+  for (test_support::NamedEnding& row : test_support::ending_table(60s)) {
+    clicks.push_back({std::move(row)});
+  }
+  const PlaylistPage entries = numbered_playlist("book", 3);
+  // A tab in the identifier: the request layer refuses the address, and
+  // nothing is sent.
+  clicks.push_back({{"refused_by_the_request_layer", nullptr, "", entries,
+                     {HttpTransferOutcome::kBadRequest}},
+                    "bo\tok"});
+  clicks.push_back({{"page_with_entries_again", nullptr, "", entries,
+                     {HttpTransferOutcome::kOk, HttpFailureCause::kNone, 200}}});
+  for (const Click& click_row : clicks) {
+    const test_support::NamedEnding& c = click_row.row;
     SCOPED_TRACE(c.name);
-    RecordingServer server;
-    std::optional<RawServer> raw;
-    std::string proxy = c.proxy;
-    if (c.behaviour) {
-      raw.emplace(c.behaviour);
-      proxy = raw->authority();
-    } else if (proxy.empty()) {
-      const PlaylistPage page = c.page;
-      server.on_any([page](const httplib::Request&, httplib::Response& res) {
-        res.status = page.status;
-        res.set_content(page.body, "text/html; charset=gbk");
-      });
-      proxy = server.authority();
-    }
-    use_proxy(proxy);
-    write_control_text(Control::kEdit1, c.identifier);
+    const test_support::EndingServer server(c);
+    use_proxy(server.proxy());
+    write_control_text(Control::kEdit1, click_row.identifier);
     // Typed text goes with the click, like the list before it.
     append_control_text(Control::kEdit2, "typed");
     const std::size_t sends = log_.notes_at_send.size();
@@ -220,7 +157,7 @@ TEST_F(OutputNoteTest, EachClickShowsTheNoteOfItsOutcomeAndListsWhatItFound) {
         answered ? c.page.values : std::vector<std::string>();
     ending.value_count = static_cast<Integer>(values.size());
     EXPECT_EQ(read_control_text(Control::kEdit2), listing(values));
-    EXPECT_EQ(server.requests().size(), answered ? 1u : 0u);
+    EXPECT_EQ(server.recorded_requests(), answered ? 1u : 0u);
     const QString expected = qstring(outcome_note(ending));
     EXPECT_EQ(note(), expected);
     EXPECT_EQ(box_->accessibleDescription(),

@@ -3,10 +3,8 @@
 // it ends.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
 #include <chrono>
-#include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,19 +14,15 @@
 #include "tests/sample_service/page_table.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/child_process.h"
-#include "tests/support/ports.h"
-#include "tests/support/raw_server.h"
+#include "tests/support/ending_table.h"
 #include "tests/support/recording_server.h"
 
 namespace zelvora {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::loopback_authority;
 using test_support::ProgramRun;
-using test_support::RawServer;
 using test_support::RecordingServer;
-using test_support::unused_port;
 using test_support::upper_escapes;
 
 // The printed lines back in GBK, each without its LF; a last line without
@@ -120,99 +114,32 @@ TEST(CommandLineProgramTest, AListingThatCannotBeWrittenFails) {
   expect_one_error_line(run, "cannot write the values");
 }
 
-// Ends a raw server's connection with a reset instead of an orderly close.
-void reset_on_close(int socket) {
-  const linger abort_on_close{1, 0};
-  setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort_on_close,
-             sizeof abort_on_close);
-}
-
 // The same endings as the window's note is tested against, each with its
 // exit status and, unless that is 0, one line on stderr in the words the
 // window's note takes from the same table; stdout has the values the page
-// held.
+// held. A separate process has no shorter time-out than the parse's 15
+// seconds without a byte, so the silent server outwaits that.
 TEST(CommandLineProgramTest, EachEndingHasItsStatusAndTheSharedWords) {
-  using C = HttpFailureCause;
-  using O = HttpTransferOutcome;
-  const PlaylistPage entries = numbered_playlist("book", 3);
-  const std::string head_of_100 =
-      "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(10, 'x');
-  struct Case {
-    const char* name;
-    // Who answers: a raw server that behaves so, else the proxy address
-    // given, else a recording server with `page`.
-    RawServer::Behaviour behaviour;
-    std::string proxy;
-    PlaylistPage page;
-    ListingResult ending;  // value_count: page.values when it answers
-    int exit_status;
+  const std::map<std::string, int> exit_statuses = {
+      {"page_with_entries", 0},     {"2xx_without_entries", 0},
+      {"status_404_no_entry", 1},   {"status_500_with_entries", 1},
+      {"connection_refused", 3},    {"name_not_found", 3},
+      {"closed_without_answer", 3}, {"broke_off_mid_body", 3},
+      {"no_http_answer", 3},        {"body_over_the_limit", 3},
+      {"redirect_loop", 3},         {"time_out", 4},
   };
-  const Case cases[] = {
-      {"page_with_entries", nullptr, "", entries, {O::kOk, C::kNone, 200}, 0},
-      {"2xx_without_entries", nullptr, "", {200, 0, "<html></html>", {}},
-       {O::kOk, C::kNone, 200}, 0},
-      {"status_404_no_entry", nullptr, "", {404, 0, "<html>gone</html>", {}},
-       {O::kOk, C::kNone, 404}, 1},
-      {"status_500_with_entries", nullptr, "",
-       {500, 0, entries.body, entries.values}, {O::kOk, C::kNone, 500}, 1},
-      {"connection_refused", nullptr, loopback_authority(unused_port()), {},
-       {O::kFailed, C::kConnectionRefused}, 3},
-      {"name_not_found", nullptr, "no-such-proxy.invalid:3128", {},
-       {O::kFailed, C::kNameNotFound}, 3},
-      {"closed_without_answer", [](RawServer&, int) {}, "", {},
-       {O::kFailed, C::kConnectionBroke}, 3},
-      {"broke_off_mid_body",
-       [&](RawServer& server, int socket) {
-         server.send_all(socket, head_of_100);
-         server.pause(200ms);
-         reset_on_close(socket);
-       },
-       "", {}, {O::kFailed, C::kConnectionBroke}, 3},
-      {"no_http_answer",
-       [&](RawServer& server, int socket) {
-         server.send_all(socket, "GARBAGE\r\n\r\n" + entries.body);
-       },
-       "", {}, {O::kFailed, C::kMalformedResponse}, 3},
-      {"body_over_the_limit",
-       [&](RawServer& server, int socket) {
-         server.send_all(socket,
-                         "HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\n" +
-                             entries.body);
-         server.pause(60s);
-       },
-       "", {}, {O::kBodyTooLarge, C::kNone}, 3},
-      // Each answer closes its connection, so that the loop never meets a
-      // connection the server closed just as it was reused.
-      {"redirect_loop",
-       [](RawServer& server, int socket) {
-         server.send_all(socket,
-                         "HTTP/1.1 302 Found\r\nLocation: /again\r\n"
-                         "Content-Length: 0\r\nConnection: close\r\n\r\n");
-       },
-       "", {}, {O::kTooManyRedirects, C::kNone}, 3},
-      // The parse's time-out, 15 seconds without a byte: a separate process
-      // has no shorter one.
-      {"time_out", [](RawServer& server, int) { server.pause(120s); }, "", {},
-       {O::kTimedOut, C::kNone}, 4},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecordingServer server;
-    std::optional<RawServer> raw;
-    std::string proxy = c.proxy;
-    if (c.behaviour) {
-      raw.emplace(c.behaviour);
-      proxy = raw->authority();
-    } else if (proxy.empty()) {
-      serve(server, c.page);
-      proxy = server.authority();
-    }
-    const ProgramRun run = run_zelvora({"--list", "book"}, proxy);
-    ListingResult ending = c.ending;
-    ending.value_count = static_cast<Integer>(c.page.values.size());
-    EXPECT_EQ(run.exit_status, c.exit_status);
-    EXPECT_EQ(gbk_lines(run.out), c.page.values);
-    EXPECT_EQ(run.err, c.exit_status == 0
+  for (const test_support::NamedEnding& row :
+       test_support::ending_table(120s)) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(exit_statuses.contains(row.name));
+    const test_support::EndingServer server(row);
+    const ProgramRun run = run_zelvora({"--list", "book"}, server.proxy());
+    ListingResult ending = row.ending;
+    ending.value_count = static_cast<Integer>(row.page.values.size());
+    const int exit_status = exit_statuses.at(row.name);
+    EXPECT_EQ(run.exit_status, exit_status);
+    EXPECT_EQ(gbk_lines(run.out), row.page.values);
+    EXPECT_EQ(run.err, exit_status == 0
                            ? ""
                            : "zelvora: " + outcome_message(ending) + "\n");
   }
