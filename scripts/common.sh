@@ -59,6 +59,18 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
 
+# Installs what the tests, benchmarks and package need: ZELVORA_PACKAGES,
+# then the headers of the weston among them, for the weston module the
+# Wayland tests load. Their package is named for weston's major version
+# (libweston-10-dev on Debian 12, libweston-14-dev on 13).
+install_developer_packages() {
+  install_missing "${ZELVORA_PACKAGES[@]}" || return 1
+  local version
+  version=$(dpkg-query -W -f='${Version}' weston) || return 1
+  version=${version#*:}
+  install_missing "libweston-${version%%.*}-dev"
+}
+
 # build_tree DIR BUILD_TYPE [TARGET...]: configures and builds into DIR: the
 # given targets, or everything. With ZELVORA_DEVELOPER_TOOLS=OFF in the
 # environment the tests, benchmarks and package are left out of the build

@@ -4,15 +4,17 @@
 // at a recording server on loopback that stands in for the service.
 //
 // The headless back-end has no input devices, and Wayland lets no client
-// type into or close another's window, so the test reaches the window as
-// assistive technology does, through the accessibility tree the program
-// itself exposes (tests/support/accessible_tree.h): it reads the client
-// area and the controls' rectangles from the program, writes the
-// identifier, presses 按钮1 and reads 编辑框2. The tests skip when weston,
-// dbus-daemon or the accessibility bus is missing (scripts/common.sh
-// installs them).
+// type into another's window, so the test reaches the window as assistive
+// technology does, through the accessibility tree the program itself
+// exposes (tests/support/accessible_tree.h): it reads the client area and
+// the controls' rectangles from the program, writes the identifier, presses
+// 按钮1 and reads 编辑框2. The compositor itself closes the window, with the
+// event its close button sends (PrivateWaylandSession::close_windows). The
+// tests skip when weston, its headers, dbus-daemon or the accessibility bus
+// is missing (scripts/common.sh installs them).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 
 #include <chrono>
 #include <map>
@@ -89,6 +91,10 @@ class WaylandProgramTest : public testing::Test {
         GTEST_SKIP() << program << " is missing; scripts/test installs it";
       }
     }
+    if (!PrivateWaylandSession::can_close_windows()) {
+      GTEST_SKIP() << "weston's headers (libweston-N-dev) are missing; "
+                      "scripts/test installs them";
+    }
     session_.emplace("1024x768");
     ASSERT_TRUE(session_->ready()) << session_->error();
     accessibility_.emplace();
@@ -134,7 +140,8 @@ class WaylandProgramTest : public testing::Test {
 
 // Started with no X display, the program shows its window on Wayland with
 // the whole client area the controls fill, each control at its full size
-// and place, and a click lists the service's values.
+// and place, a click lists the service's values, and closing the window
+// ends the program with status 0.
 TEST_F(WaylandProgramTest, WindowHasTheWholeClientAreaAndAClickLists) {
   const PlaylistPage page = numbered_playlist("book-7", 3);
   server_.on_any([page](const httplib::Request&, httplib::Response& response) {
@@ -179,8 +186,15 @@ TEST_F(WaylandProgramTest, WindowHasTheWholeClientAreaAndAClickLists) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target,
             "http://www.zelvora.com/ajax/playlist/2/book-7/1");
-  EXPECT_FALSE(program.child().wait_for_exit(0ms).has_value())
+  ASSERT_FALSE(program.child().wait_for_exit(0ms).has_value())
       << "the program ended; " << program.said();
+
+  ASSERT_TRUE(session_->close_windows());
+  const std::optional<int> status = program.child().wait_for_exit(60s);
+  ASSERT_TRUE(status.has_value())
+      << "still running after its window was closed; " << program.said();
+  EXPECT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << program.said();
 }
 
 }  // namespace

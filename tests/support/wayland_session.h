@@ -1,8 +1,9 @@
 // A private Wayland session for a test: weston with its headless back-end
 // (a screen in memory, no input devices) on a socket in a runtime folder of
-// its own, and a private D-Bus session bus for the accessibility tree
-// through which the test reaches the program's window. scripts/wayland.sh
-// starts and stops it, the one place that knows how.
+// its own, with a module of ours that closes its windows when asked, and a
+// private D-Bus session bus for the accessibility tree through which the
+// test reaches the program's window. scripts/wayland.sh starts and stops
+// it, the one place that knows how.
 #ifndef ZELVORA_TESTS_SUPPORT_WAYLAND_SESSION_H_
 #define ZELVORA_TESTS_SUPPORT_WAYLAND_SESSION_H_
 
@@ -29,6 +30,14 @@ class PrivateWaylandSession {
 
   bool ready() const { return session_.ready(); }
   const std::string& error() const { return session_.error(); }
+
+  // Whether close_windows() can work: the weston module it needs was built
+  // (it needs weston's headers, which scripts/test installs).
+  static bool can_close_windows();
+  // Asks every window on the compositor to close, through the same event
+  // that a compositor's close button sends; the headless back-end has no
+  // input device to press one with. False when it could not ask.
+  bool close_windows() const;
 
  private:
   HeldScript session_;
