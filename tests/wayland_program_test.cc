@@ -193,7 +193,8 @@ TEST_F(WaylandProgramTest, WindowHasTheWholeClientAreaAndAClickLists) {
   const std::optional<int> status = program.child().wait_for_exit(60s);
   ASSERT_TRUE(status.has_value())
       << "still running after its window was closed; " << program.said();
-  EXPECT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
+  ASSERT_TRUE(WIFEXITED(*status))
+      << "ended by signal " << WTERMSIG(*status) << "; " << program.said();
   EXPECT_EQ(WEXITSTATUS(*status), 0) << program.said();
 }
 
