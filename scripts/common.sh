@@ -3,6 +3,12 @@
 
 ZELVORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The compiler cache (when installed) takes paths below the checkout as
+# relative to it, so that a second clone of the tree finds what the first
+# one compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ZELVORA_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 # What building and running the program needs (scripts/run).
 ZELVORA_RUN_PACKAGES=(
   # build
@@ -36,6 +42,8 @@ ZELVORA_PACKAGES=(
   # sanitizer build and fuzzing: the default clang and its runtime, whatever
   # version the release has
   clang libclang-rt-dev
+  # a compiler cache: a repeated build of unchanged sources is a copy
+  ccache
   # benchmarks and their comparisons
   libbenchmark-dev python3 curl
   # the Debian package (scripts/package) and its checks: dependencies from
