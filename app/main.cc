@@ -1,5 +1,5 @@
-#include "app/command_line.h"
-#include "app/standard_streams.h"
+#include "app/command_line/command_line.h"
+#include "app/command_line/standard_streams.h"
 #include "app/start_up.h"
 
 int main(int argc, char** argv) {

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/main_window.h"
-#include "app/parse_command.h"
-#include "app/qt_translations.h"
-#include "app/window_icon.h"
+#include "app/command_line/command_line.h"
+#include "app/window/main_window.h"
+#include "app/window/parse_command.h"
+#include "app/window/qt_translations.h"
+#include "app/window/window_icon.h"
+#include "platform/automation/object_services.h"
+#include "platform/expression/object.h"
+#include "platform/http/network_wait.h"
+#include "platform/http/request.h"
 #include "platform/window/display.h"
 #include "platform/window/platform_start_guard.h"
-#include "platform/expression/object.h"
-#include "platform/http/request.h"
-#include "platform/http/network_wait.h"
-#include "platform/automation/object_services.h"
 #include "platform/window/window_network_wait.h"
 
 namespace zelvora {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/playlist_pattern.h"
+#include "app/listing/playlist_pattern.h"
 #include "bench/read_file.h"
 #include "platform/codepage/codepage.h"
 

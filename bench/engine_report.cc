@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/playlist_pattern.h"
+#include "app/listing/playlist_pattern.h"
 #include "bench/read_file.h"
 #include "platform/codepage/codepage.h"
 #include "platform/expression/engine.h"

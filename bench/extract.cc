@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/playlist_pattern.h"
+#include "app/listing/playlist_pattern.h"
 #include "bench/read_file.h"
-#include "platform/expression/object.h"
 #include "platform/automation/object_services.h"
+#include "platform/expression/object.h"
 #include "regex/regex_object.h"
 #include "values/bytes.h"
 #include "values/text.h"

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "app/control_text.h"
-#include "app/main_window.h"
-#include "app/parse_command.h"
+#include "app/window/control_text.h"
+#include "app/window/main_window.h"
+#include "app/window/parse_command.h"
+#include "platform/automation/object_services.h"
 #include "platform/expression/object.h"
 #include "platform/http/request.h"
-#include "platform/automation/object_services.h"
 
 namespace {
 

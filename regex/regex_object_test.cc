@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/playlist_pattern.h"
-#include "platform/automation/automation_testing.h"
-#include "platform/expression/object.h"
 #include "platform/automation/object_services.h"
+#include "platform/expression/object.h"
+#include "tests/support/automation_testing.h"
+#include "tests/support/expression_testing.h"  // PLAYLIST_PATTERN
 
 namespace zelvora {
 namespace {

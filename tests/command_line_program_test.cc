@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/outcome_text.h"
+#include "app/listing/outcome_text.h"
 #include "platform/codepage/codepage.h"
 #include "tests/command_line_run.h"
 #include "tests/sample_service/page_table.h"

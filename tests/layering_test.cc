@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,7 +27,22 @@ struct Layer {
   std::vector<std::string> may_include;
 };
 
+std::vector<std::string> plus(std::vector<std::string> below,
+                              std::initializer_list<std::string> more) {
+  below.insert(below.end(), more);
+  return below;
+}
+
 const std::vector<Layer>& layers() {
+  static const std::vector<std::string> platform = {
+      "base", "values", "platform/codepage", "platform/automation",
+      "platform/expression", "platform/http"};
+  static const std::vector<std::string> listing =
+      plus(platform, {"web", "regex"});
+  static const std::vector<std::string> front_end =
+      plus(listing, {"platform/window", "app/listing"});
+  static const std::vector<std::string> program =
+      plus(front_end, {"app/command_line", "app/window"});
   static const std::vector<Layer> table = {
       {"base", {}},
       {"values", {"base"}},
@@ -44,27 +61,21 @@ const std::vector<Layer>& layers() {
       {"regex",
        {"base", "values", "platform/codepage", "platform/automation",
         "platform/expression"}},
-      {"app",
-       {"base", "values", "platform/codepage", "platform/automation",
-        "platform/expression", "platform/http", "platform/window", "web",
-        "regex"}},
-      {"tests",
-       {"base", "values", "platform/codepage", "platform/automation",
-        "platform/expression", "platform/http", "platform/window", "web",
-        "regex", "app"}},
-      {"bench",
-       {"base", "values", "platform/codepage", "platform/automation",
-        "platform/expression", "platform/http", "platform/window", "web",
-        "regex", "app", "tests"}},
+      {"app/listing", listing},
+      {"app/command_line", front_end},
+      {"app/window", front_end},
+      {"app", program},
+      {"tests", plus(program, {"app"})},
+      {"bench", plus(program, {"app", "tests"})},
   };
   return table;
 }
 
-// Test code beside a unit (its *_test.cc and the test helpers of its folder)
-// may also use the test support and the playlist pattern's one definition.
+// A unit's own tests (its *_test.cc files) may also use the test support,
+// which holds every other piece of test code, and the sample service.
 const std::vector<std::string>& test_code_may_also_include() {
-  static const std::vector<std::string> extra = {
-      "tests/support/", "tests/sample_service/", "app/playlist_pattern.h"};
+  static const std::vector<std::string> extra = {"tests/support/",
+                                                 "tests/sample_service/"};
   return extra;
 }
 
@@ -87,9 +98,7 @@ const Layer* layer_of(const std::string& path) {
 }
 
 bool is_test_code(const std::string& path) {
-  const std::string name = fs::path(path).filename().string();
-  return name.find("_test") != std::string::npos ||
-         name.find("testing") != std::string::npos;
+  return fs::path(path).stem().string().ends_with("_test");
 }
 
 // Why `file` may not include `included`, or nothing when it may.
@@ -151,56 +160,26 @@ std::vector<Include> read_includes(const fs::path& root) {
 
 const fs::path kRoot = ZELVORA_SOURCE_ROOT;
 
-// The rules themselves on known cases, so that a table which allows
-// everything cannot pass.
-TEST(Layering, JudgesIncludesByTheMap) {
-  struct Case {
-    std::string file, included;
-    bool allowed;
-  } cases[] = {
-      {"values/text.cc", "base/huge_pages.h", true},
-      {"values/text.cc", "values/text.h", true},
-      {"base/huge_pages.cc", "values/text.h", false},
-      {"platform/http/request.cc", "platform/automation/automation.h", true},
-      {"platform/automation/automation.cc", "platform/http/request.h", false},
-      {"platform/expression/engine.cc", "app/playlist_pattern.h", false},
-      {"platform/expression/testing.h", "app/playlist_pattern.h", true},
-      {"platform/expression/engine_test.cc", "app/parse_command.h", false},
-      {"platform/http/request_test.cc", "tests/support/wait.h", true},
-      {"web/web_request.cc", "tests/support/wait.h", false},
-      {"web/web_request.cc", "platform/expression/engine.h", false},
-      {"regex/regex_object.cc", "web/web_request.h", false},
-      {"app/parse_command.cc", "web/web_request.h", true},
-      {"app/parse_command.cc", "bench/pages.h", false},
-      {"tests/fuzz/regex_fuzz.cc", "app/playlist_pattern.h", true},
-      {"bench/pages.cc", "tests/sample_service/playlist_page.h", true},
-      {"app/main.cc", "main_window.h", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(!violation(c.file, c.included).has_value(), c.allowed)
-        << c.file << " including " << c.included;
-  }
-}
-
-TEST(Layering, EveryIncludeOfTheTreeIsAllowed) {
-  const std::vector<Include> includes = read_includes(kRoot);
-  ASSERT_FALSE(includes.empty()) << "no sources found under " << kRoot;
+// Every include that breaks the layering, as "file:line: why".
+std::vector<std::string> violations(const std::vector<Include>& includes) {
+  std::vector<std::string> out;
   for (const Include& inc : includes) {
     if (auto why = violation(inc.file, inc.included)) {
-      ADD_FAILURE() << inc.file << ":" << inc.line << ": includes \""
-                    << inc.included << "\": " << *why;
+      out.push_back(inc.file + ":" + std::to_string(inc.line) +
+                    ": includes \"" + inc.included + "\": " + *why);
     }
   }
+  return out;
 }
 
-// Finds a cycle through `file` in the include graph by depth-first search;
-// `path` holds the files on the way.
+// Finds a cycle through `node` by depth-first search; `path` holds the
+// nodes on the way.
 bool finds_cycle(const std::map<std::string, std::set<std::string>>& graph,
-                 const std::string& file, std::map<std::string, int>& state,
+                 const std::string& node, std::map<std::string, int>& state,
                  std::vector<std::string>& path) {
-  state[file] = 1;  // on the way
-  path.push_back(file);
-  auto it = graph.find(file);
+  state[node] = 1;  // on the way
+  path.push_back(node);
+  auto it = graph.find(node);
   if (it != graph.end()) {
     for (const std::string& next : it->second) {
       if (state[next] == 1) {
@@ -213,23 +192,143 @@ bool finds_cycle(const std::map<std::string, std::set<std::string>>& graph,
     }
   }
   path.pop_back();
-  state[file] = 2;  // done
+  state[node] = 2;  // done
   return false;
 }
 
-TEST(Layering, NoIncludeCycle) {
+// A unit is a header with its source: "app/window/parse_command" for both
+// parse_command.h and parse_command.cc.
+std::string unit_of(const std::string& path) {
+  return (fs::path(path).parent_path() / fs::path(path).stem())
+      .generic_string();
+}
+
+// The first cycle of includes, written "a -> b -> a", or nothing. With
+// `by_unit`, files count as their units, so that a source including a
+// header whose unit's source includes the first one's header is a cycle
+// too; a unit's own test files are leaves and left out.
+std::optional<std::string> include_cycle(const std::vector<Include>& includes,
+                                         bool by_unit) {
   std::map<std::string, std::set<std::string>> graph;
-  for (const Include& inc : read_includes(kRoot)) {
-    graph[inc.file].insert(inc.included);
+  for (const Include& inc : includes) {
+    if (!by_unit) {
+      graph[inc.file].insert(inc.included);
+    } else if (!is_test_code(inc.file) &&
+               unit_of(inc.file) != unit_of(inc.included)) {
+      graph[unit_of(inc.file)].insert(unit_of(inc.included));
+    }
   }
   std::map<std::string, int> state;
-  for (const auto& [file, unused] : graph) {
+  for (const auto& [node, unused] : graph) {
     std::vector<std::string> path;
-    if (state[file] == 0 && finds_cycle(graph, file, state, path)) {
+    if (state[node] == 0 && finds_cycle(graph, node, state, path)) {
       std::string shown;
       for (const std::string& step : path) shown += step + " -> ";
-      FAIL() << "include cycle: " << shown.substr(0, shown.size() - 4);
+      return shown.substr(0, shown.size() - 4);
     }
+  }
+  return std::nullopt;
+}
+
+// The rules themselves on known cases, so that a table which allows
+// everything cannot pass.
+TEST(Layering, JudgesIncludesByTheMap) {
+  struct Case {
+    std::string file, included;
+    bool allowed;
+  } cases[] = {
+      {"values/text.cc", "base/huge_pages.h", true},
+      {"values/text.cc", "values/text.h", true},
+      {"base/huge_pages.cc", "values/text.h", false},
+      {"platform/http/request.cc", "platform/automation/automation.h", true},
+      {"platform/automation/automation.cc", "platform/http/request.h", false},
+      {"platform/expression/engine.cc", "app/listing/playlist_pattern.h",
+       false},
+      {"platform/expression/engine_test.cc", "app/listing/playlist_pattern.h",
+       false},
+      {"platform/expression/engine_test.cc",
+       "tests/support/expression_testing.h", true},
+      {"platform/expression/engine_test.cc", "app/window/parse_command.h",
+       false},
+      {"platform/http/request_test.cc", "tests/support/wait.h", true},
+      {"web/web_request.cc", "tests/support/wait.h", false},
+      {"web/web_request.cc", "platform/expression/engine.h", false},
+      {"regex/regex_object.cc", "web/web_request.h", false},
+      {"app/listing/playlist_values.cc", "web/web_request.h", true},
+      {"app/listing/playlist_values.cc", "platform/window/qt_text.h", false},
+      {"app/listing/outcome_text.h", "app/window/parse_command.h", false},
+      {"app/window/parse_command.cc", "app/listing/playlist_values.h", true},
+      {"app/window/parse_command.cc", "app/command_line/command_line.h",
+       false},
+      {"app/command_line/command_line.cc", "app/window/main_window.h", false},
+      {"app/window/main_window.cc", "app/start_up.h", false},
+      {"app/start_up.cc", "app/window/main_window.h", true},
+      {"app/start_up.cc", "app/command_line/command_line.h", true},
+      {"app/window/parse_command.cc", "bench/pages.h", false},
+      {"tests/support/expression_testing.h", "app/listing/playlist_pattern.h",
+       true},
+      {"tests/fuzz/regex_fuzz.cc", "app/listing/playlist_pattern.h", true},
+      {"bench/pages.cc", "tests/sample_service/playlist_page.h", true},
+      {"app/main.cc", "main_window.h", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!violation(c.file, c.included).has_value(), c.allowed)
+        << c.file << " including " << c.included;
+  }
+}
+
+// A tree without a fault, and the same tree with one planted: the checks
+// below must pass on the first and find each planted fault.
+const std::vector<Include>& sound_includes() {
+  static const std::vector<Include> sound = {
+      {"app/window/parse_command.cc", 1, "app/listing/playlist_values.h"},
+      {"app/listing/outcome_text.h", 1, "app/listing/playlist_values.h"},
+      {"app/listing/playlist_values.cc", 1, "app/listing/playlist_values.h"},
+      {"app/listing/outcome_text_test.cc", 1, "app/listing/outcome_text.h"},
+  };
+  return sound;
+}
+
+std::vector<Include> planted(Include fault) {
+  std::vector<Include> includes = sound_includes();
+  includes.push_back(std::move(fault));
+  return includes;
+}
+
+TEST(Layering, EveryIncludeOfTheTreeIsAllowed) {
+  EXPECT_TRUE(violations(sound_includes()).empty());
+  EXPECT_EQ(violations(planted({"platform/http/request.cc", 7,
+                                "app/listing/playlist_values.h"})),
+            std::vector<std::string>{
+                "platform/http/request.cc:7: includes "
+                "\"app/listing/playlist_values.h\": platform/http/ may not "
+                "include app/listing/"});
+
+  const std::vector<Include> includes = read_includes(kRoot);
+  ASSERT_FALSE(includes.empty()) << "no sources found under " << kRoot;
+  for (const std::string& v : violations(includes)) ADD_FAILURE() << v;
+}
+
+TEST(Layering, NoIncludeCycle) {
+  EXPECT_FALSE(include_cycle(sound_includes(), false));
+  EXPECT_FALSE(include_cycle(sound_includes(), true));
+  // Two units that need each other, though no header includes another.
+  const std::vector<Include> units = planted(
+      {"app/listing/playlist_values.cc", 3, "app/listing/outcome_text.h"});
+  EXPECT_FALSE(include_cycle(units, false));
+  EXPECT_EQ(include_cycle(units, true),
+            "app/listing/outcome_text -> app/listing/playlist_values -> "
+            "app/listing/outcome_text");
+  EXPECT_TRUE(include_cycle(planted({"app/listing/playlist_values.h", 2,
+                                     "app/listing/outcome_text.h"}),
+                            false));
+
+  const std::vector<Include> includes = read_includes(kRoot);
+  if (auto cycle = include_cycle(includes, false)) {
+    FAIL() << "include cycle: " << *cycle;
+  }
+  if (auto cycle = include_cycle(includes, true)) {
+    FAIL() << "cycle of units: " << *cycle;
   }
 }
 

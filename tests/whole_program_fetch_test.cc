@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_layout.h"
+#include "app/window/window_layout.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/whole_program_support.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_layout.h"
+#include "app/window/window_layout.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ports.h"

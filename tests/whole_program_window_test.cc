@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/window_icon.h"
-#include "app/window_layout.h"
+#include "app/window/window_layout.h"
 #include "tests/whole_program_support.h"
 
 namespace zelvora::whole_program {
@@ -140,7 +139,7 @@ TEST_F(OtherScreenTest, FrameIsCentredWithTheIconAndClosingEndsWithStatusZero) {
   // reads the whole property only when told it may be long.)
   const std::string icon = shell("xprop -len 100000000 -id " +
                                  program.window() + " _NET_WM_ICON");
-  for (const int size : kIconSizes) {
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     const std::string image = "Icon (" + std::to_string(size) + " x " +
                               std::to_string(size) + ")";
     EXPECT_NE(icon.find(image), std::string::npos) << image;

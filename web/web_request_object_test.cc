@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/automation_testing.h"
 #include "platform/automation/object_services.h"
 #include "platform/http/request.h"
-#include "web/web_request_testing.h"
+#include "tests/support/automation_testing.h"
+#include "tests/support/web_request_testing.h"
 
 namespace zelvora {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/automation/object_services.h"
-#include "web/web_request_testing.h"
+#include "tests/support/web_request_testing.h"
 
 namespace zelvora {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/automation/object_services.h"
 #include "platform/http/request.h"
 #include "tests/support/recording_server.h"
-#include "web/web_request_testing.h"
+#include "tests/support/web_request_testing.h"
 
 namespace zelvora {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/automation/test_object_testing.h"
+#include "tests/support/test_object_testing.h"
 
 namespace zelvora {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/expression/engine.h"
-#include "platform/expression/testing.h"
+#include "tests/support/expression_testing.h"
 
 namespace zelvora {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/expression/testing.h"
+#include "tests/support/expression_testing.h"
 
 namespace zelvora {
 namespace {

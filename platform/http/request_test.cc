@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/http/request_testing.h"
 #include "tests/support/ports.h"
 #include "tests/support/recording_server.h"
+#include "tests/support/request_testing.h"
 
 namespace zelvora {
 namespace {

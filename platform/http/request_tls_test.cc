@@ -11,9 +11,9 @@
 #include <ios>
 #include <string>
 
-#include "platform/http/request_testing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ports.h"
+#include "tests/support/request_testing.h"
 #include "tests/support/wait.h"
 
 namespace zelvora {

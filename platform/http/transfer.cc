@@ -359,8 +359,10 @@ HttpTransferResult perform_http_transfer(const HttpTransferRequest& request) {
   const CURLcode code = run_on_multi(
       easy.get(), [&state] { return state.within_limits(Clock::now()); },
       cancelled);
-  result = transfer_ending(code, easy.get(), state.timed_out(),
-                           state.body_too_large(), cancelled);
+  const FetchEnding ending = transfer_ending(
+      code, easy.get(), state.timed_out(), state.body_too_large(), cancelled);
+  result.outcome = ending.outcome;
+  result.cause = ending.cause;
   if (result.outcome != HttpTransferOutcome::kOk) return result;
   result.response = state.take_response();
   long status = 0;

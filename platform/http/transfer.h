@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/http/fetch_ending.h"
+
 namespace zelvora {
 
 // The largest response body a transfer accepts: 256 MiB.
@@ -62,30 +64,6 @@ struct HttpTransferResponse {
   // no status line, nothing from redirect hops, 1xx responses or trailers.
   std::vector<std::string> header_lines;
   std::vector<std::uint8_t> body;
-};
-
-enum class HttpTransferOutcome {
-  kOk,
-  kBadRequest,        // a method, address or header that cannot be sent;
-                      // nothing went out
-  kTimedOut,
-  kTooManyRedirects,
-  kBodyTooLarge,
-  kFailed,            // no connection, a broken response, a TLS failure...
-  kCancelled,         // the network waiter called the wait off
-};
-
-// Why a transfer ended kFailed, as far as libcurl tells it apart; kNone
-// for every other outcome, whose name says why already.
-enum class HttpFailureCause {
-  kNone,
-  kNameNotFound,       // the host name (or the proxy's) did not resolve
-  kConnectionRefused,  // the server (or the proxy) refused the connection
-  kConnectionBroke,    // the connection closed or was reset before the
-                       // response was complete, or before it began
-  kMalformedResponse,  // what came back is no HTTP response it can read
-                       // or follow
-  kOther,              // anything else: an unreachable network, TLS...
 };
 
 struct HttpTransferResult {

@@ -61,10 +61,9 @@ HttpFailureCause failure_cause(CURLcode code, CURL* easy) {
 
 }  // namespace
 
-HttpTransferResult transfer_ending(CURLcode code, CURL* easy, bool timed_out,
-                                   bool body_too_large, bool cancelled) {
-  HttpTransferResult ending;
-  ending.cause = HttpFailureCause::kNone;
+FetchEnding transfer_ending(CURLcode code, CURL* easy, bool timed_out,
+                            bool body_too_large, bool cancelled) {
+  FetchEnding ending;
   if (code == CURLE_OK) {
     ending.outcome = HttpTransferOutcome::kOk;
   } else if (cancelled) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/http/transfer.h"
 #include "tests/support/ports.h"
 #include "tests/support/raw_server.h"
 #include "tests/support/recording_server.h"

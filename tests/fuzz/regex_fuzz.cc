@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/playlist_pattern.h"
+#include "app/listing/playlist_pattern.h"
+#include "platform/automation/object_services.h"
 #include "platform/codepage/codepage.h"
 #include "platform/expression/engine.h"
 #include "platform/expression/object.h"
-#include "platform/automation/object_services.h"
 #include "regex/regex_object.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "values/bytes.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/parse_command.h"
+#include "app/listing/playlist_values.h"
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/raw_server.h"
 #include "tests/support/recording_server.h"
