@@ -10,7 +10,7 @@
 // after the input, tells when the program has read all of it, and the
 // network waiter tells when nothing is held or fetched any more.
 //
-// The rows, and the slow service, are in held_input_testing.h.
+// The rows, and the slow service, are in tests/support/held_input_testing.h.
 #include <gtest/gtest.h>
 
 #include <QApplication>
