@@ -15,8 +15,8 @@ void on_main_window_created();
 // no display of either kind, says so in one line on stderr and returns 1
 // without starting the toolkit; when the platform cannot start, says so in
 // one line naming it and the cause, and ends the process with status 1.
-// With arguments: runs the command line (app/command_line.h) and returns
-// its exit status, without a display.
+// With arguments: runs the command line (app/command_line/command_line.h)
+// and returns its exit status, without a display.
 int run_zelvora(int argc, char** argv);
 
 }  // namespace zelvora

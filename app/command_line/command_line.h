@@ -35,13 +35,13 @@ struct ListingVerdict {
 };
 
 // The verdict on a listing that came to `result`, its message in the words
-// of app/outcome_text.h.
+// of app/listing/outcome_text.h.
 ListingVerdict listing_verdict(const ListingResult& result);
 
 // Runs the program with the arguments `argv` (argc > 1), read in the
-// locale's encoding (app/command_line_arguments.h): prints what they ask
-// for on stdout, any error as one line on stderr, and returns one of the
-// exit statuses above. Every write is checked: one that fails gives
+// locale's encoding (command_line_arguments.h): prints what they ask for on
+// stdout, any error as one line on stderr, and returns one of the exit
+// statuses above. Every write is checked: one that fails gives
 // kExitWriteFailed, with its cause on stderr while stderr takes it. A value
 // of --list or --segment that cannot go into the address as it stands
 // gives kExitUsage before anything is sent. Opens no window and no display

@@ -35,7 +35,7 @@ TEST(ListingLineTest, OneValueIsOneUtf8LineWithoutRawBytes) {
 }
 
 // The exit statuses by how the listing ended; the message is the ending's
-// words from app/outcome_text.h.
+// words from app/listing/outcome_text.h.
 TEST(ListingVerdictTest, EachKindOfEndingHasItsStatusAndLine) {
   struct Case {
     ListingResult result;

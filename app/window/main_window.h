@@ -1,8 +1,8 @@
 // The tool's one window: a fixed-size top-level window holding 编辑框1,
-// 编辑框3, 按钮1 and 编辑框2 as app/window_layout.h lays them out. It has
-// no logic of its own; a click on 按钮1 runs the handler start-up gives it
-// (the parse command). While a MainWindow exists it is the one that the
-// control operations of app/control_text.h act on.
+// 编辑框3, 按钮1 and 编辑框2 as window_layout.h lays them out. It has no
+// logic of its own; a click on 按钮1 runs the handler start-up gives it (the
+// parse command). While a MainWindow exists it is the one that the control
+// operations of control_text.h act on.
 #ifndef ZELVORA_APP_WINDOW_MAIN_WINDOW_H_
 #define ZELVORA_APP_WINDOW_MAIN_WINDOW_H_
 
@@ -42,7 +42,7 @@ class MainWindow : public QWidget {
   // Keeps the outer size at kWindowOuterWidth x kWindowOuterHeight once the
   // window manager has framed the window, as far as the client area keeps
   // at least kClientWidth x kClientHeight; on Wayland the client area is
-  // exactly that, and the frame goes around it (app/window_layout.h).
+  // exactly that, and the frame goes around it (window_layout.h).
   bool event(QEvent* event) override;
 
  private:

@@ -100,7 +100,7 @@ class AutomationDispatch {
                                          AutomationValue& result);
 
  private:
-  // Test support (platform/automation/automation_testing.h) reads the counts.
+  // Test support (tests/support/automation_testing.h) reads the counts.
   friend class AutomationTesting;
 
   // Objects of this process alive, and those released while their thread
@@ -207,8 +207,8 @@ class AutomationObject {
            std::initializer_list<AutomationArgument> indexes_then_value);
 
  private:
-  // Test support (platform/automation/automation_testing.h) reaches members through
-  // invoke with result kinds the tool itself never asks for.
+  // Test support (tests/support/automation_testing.h) reaches members
+  // through invoke with result kinds the tool itself never asks for.
   friend class AutomationTesting;
 
   // Runs one member; false (and an error code) on any failure.
