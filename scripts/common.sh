@@ -1,5 +1,6 @@
 # Shared set-up for the scripts in this folder: the Debian packages the tool
-# needs, installed only when missing, and the build. Sourced, not run.
+# needs, installed only when missing, the build, and the wait for a helper
+# process to come up. Sourced, not run.
 
 ZELVORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -77,6 +78,31 @@ install_developer_packages() {
   version=$(dpkg-query -W -f='${Version}' weston) || return 1
   version=${version#*:}
   install_missing "libweston-${version%%.*}-dev"
+}
+
+# wait_for_helper WHAT SECONDS PID CHECK...: waits for WHAT, something the
+# helper process PID is to bring about (a socket, a line in its log), by
+# running the command CHECK every tenth of a second until it succeeds.
+# Returns 0 once it has; 2 at once when PID has ended without it (CHECK has
+# a last try then, for a helper that did its part and left); 1 when SECONDS
+# passed first. On failure says which on stderr; the caller adds the
+# helper's own output, which only it knows where to find.
+wait_for_helper() {
+  local what=$1 seconds=$2 pid=$3 deadline
+  shift 3
+  deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      "$@" && return 0
+      echo "gave up waiting for $what: its process ($pid) ended" >&2
+      return 2
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "gave up waiting for $what: not within $seconds s" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
 }
 
 # build_tree DIR BUILD_TYPE [TARGET...]: configures and builds into DIR: the

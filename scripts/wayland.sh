@@ -9,6 +9,8 @@
 # The whole-program tests on Wayland start one each through
 # tests/support/wayland_session.h, which runs these functions.
 
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
 ZELVORA_WESTON_PID=
 ZELVORA_BUS_PID=
 ZELVORA_WAYLAND_FOLDER=
@@ -46,47 +48,35 @@ start_wayland() {
   # may still end after it exists; it launches its shell's client only from
   # its running loop, so that line in its log says it is up to stay.
   # Clients that connect then are served with its shell loaded.
-  if ! wait_for_helper "$ZELVORA_WESTON_PID" grep -q "weston-desktop-shell'" \
-         "$folder/weston.log" ||
-     ! test -S "$folder/wayland-zelvora"
-  then
-    give_up_on_wayland_helper "weston did not open its socket" \
-      "$folder/weston.log"
-    return 1
-  fi
+  wait_for_helper "weston's socket and shell" "$ZELVORA_WAYLAND_LIMIT" \
+    "$ZELVORA_WESTON_PID" weston_ready "$folder" ||
+    { give_up_on_wayland_helper weston "$folder/weston.log"; return 1; }
   env -u DISPLAY XDG_RUNTIME_DIR="$folder" dbus-daemon --session --nofork \
     --address="unix:path=$folder/bus" --print-address=3 \
     3>"$folder/bus-address" </dev/null >"$folder/dbus.log" 2>&1 &
   ZELVORA_BUS_PID=$!
   # The daemon prints its address once it accepts connections.
-  if ! wait_for_helper "$ZELVORA_BUS_PID" test -s "$folder/bus-address"; then
-    give_up_on_wayland_helper "dbus-daemon did not start its bus" \
-      "$folder/dbus.log"
-    return 1
-  fi
+  wait_for_helper "dbus-daemon's bus address" "$ZELVORA_WAYLAND_LIMIT" \
+    "$ZELVORA_BUS_PID" test -s "$folder/bus-address" ||
+    { give_up_on_wayland_helper dbus-daemon "$folder/dbus.log"; return 1; }
   address=$(head -n 1 "$folder/bus-address")
   export XDG_RUNTIME_DIR=$folder WAYLAND_DISPLAY=wayland-zelvora
   export DBUS_SESSION_BUS_ADDRESS=$address
   export ZELVORA_CLOSE_WINDOWS_FIFO
 }
 
-# wait_for_helper PID COMMAND...: 0 once COMMAND succeeds; 1 when the helper
-# PID ended first or ZELVORA_WAYLAND_LIMIT seconds passed.
-wait_for_helper() {
-  local pid=$1 deadline=$((SECONDS + ZELVORA_WAYLAND_LIMIT))
-  shift
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    "$@" && return 0
-    kill -0 "$pid" 2>/dev/null || { "$@"; return; }
-    sleep 0.1
-  done
-  "$@"
+# weston_ready FOLDER: weston has started its shell and its socket is there
+# (its log appears a moment after the start, once the forked shell opens it).
+weston_ready() {
+  grep -qs "weston-desktop-shell'" "$1/weston.log" &&
+    test -S "$1/wayland-zelvora"
 }
 
-# give_up_on_wayland_helper WHAT LOG: says WHAT and the helper's output
-# from LOG, and stops everything.
+# give_up_on_wayland_helper NAME LOG: shows the output of the helper NAME
+# from LOG (wait_for_helper has said what it waited for), and stops
+# everything.
 give_up_on_wayland_helper() {
-  echo "$1 (it ended, or ${ZELVORA_WAYLAND_LIMIT} s passed); its output:" >&2
+  echo "$1's output:" >&2
   cat "$2" >&2
   stop_wayland
 }
@@ -96,6 +86,6 @@ stop_wayland() {
   [ -n "$ZELVORA_WESTON_PID" ] && kill "$ZELVORA_WESTON_PID" 2>/dev/null
   wait 2>/dev/null
   [ -n "$ZELVORA_WAYLAND_FOLDER" ] && rm -rf "$ZELVORA_WAYLAND_FOLDER"
-  ZELVORA_BUS_PID= ZELVORA_WESTON_PID= ZELVORA_WAYLAND_FOLDER=
+  ZELVORA_BUS_PID='' ZELVORA_WESTON_PID='' ZELVORA_WAYLAND_FOLDER=''
   ZELVORA_CLOSE_WINDOWS_FIFO=
 }

@@ -8,6 +8,8 @@
 # runs starting at the same moment, by other people on the same machine too,
 # never share one server.
 
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
 ZELVORA_XVFB_PID=
 ZELVORA_WM_PID=
 ZELVORA_XSERVER_LOGS=
@@ -26,9 +28,9 @@ ZELVORA_XSERVER_LIMIT=${ZELVORA_XSERVER_LIMIT:-60}
 # the whole start stays within about twice ZELVORA_XSERVER_LIMIT. The
 # reasons are told only when the start fails.
 start_xserver() {
-  local attempt errors status
+  local errors status
   errors=$(mktemp)
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     start_xserver_once "$@" 2>>"$errors"
     status=$?
     [ $status -eq 2 ] || break
@@ -40,52 +42,41 @@ start_xserver() {
 
 # One try of start_xserver: 0 when up, 2 when a helper ended, 1 when a
 # helper took too long.
-
 start_xserver_once() {
-  local size=${1:-1280x1024} logs deadline number=
+  local size=${1:-1280x1024} logs
   logs=$(mktemp -d)
   ZELVORA_XSERVER_LOGS=$logs
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
     3>"$logs/display" >"$logs/xvfb.log" 2>&1 &
   ZELVORA_XVFB_PID=$!
   # Xvfb writes its display number once it accepts connections.
-  deadline=$((SECONDS + ZELVORA_XSERVER_LIMIT))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    number=$(head -n 1 "$logs/display")
-    [ -n "$number" ] && break
-    kill -0 "$ZELVORA_XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$number" ]; then
-    give_up_on_helper "$ZELVORA_XVFB_PID" "$logs/xvfb.log" \
-      "Xvfb gave no display number"
-    return
-  fi
-  export DISPLAY=":$number"
+  wait_for_helper "Xvfb's display number" "$ZELVORA_XSERVER_LIMIT" \
+    "$ZELVORA_XVFB_PID" test -s "$logs/display" ||
+    { give_up_on_helper $? Xvfb "$logs/xvfb.log"; return; }
+  DISPLAY=":$(head -n 1 "$logs/display")"
+  export DISPLAY
   openbox >"$logs/openbox.log" 2>&1 &
   ZELVORA_WM_PID=$!
   # Wait until the window manager manages windows: it announces itself
   # (_NET_SUPPORTING_WM_CHECK) a moment before it publishes its client list,
   # and a window mapped in between may never be shown.
-  deadline=$((SECONDS + ZELVORA_XSERVER_LIMIT))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'WINDOW)' && return 0
-    kill -0 "$ZELVORA_WM_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  give_up_on_helper "$ZELVORA_WM_PID" "$logs/openbox.log" \
-    "openbox did not manage windows on $DISPLAY"
+  wait_for_helper "openbox to manage windows on $DISPLAY" \
+    "$ZELVORA_XSERVER_LIMIT" "$ZELVORA_WM_PID" window_manager_ready ||
+    { give_up_on_helper $? openbox "$logs/openbox.log"; return; }
 }
 
-# give_up_on_helper PID LOG WHAT: says WHAT and the helper's output from LOG,
-# stops both helpers, and returns 2 when the helper had ended, else 1.
+window_manager_ready() {
+  xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'WINDOW)'
+}
+
+# give_up_on_helper STATUS NAME LOG: after wait_for_helper failed with
+# STATUS, shows the output of the helper NAME from LOG, stops both helpers
+# and returns STATUS.
 give_up_on_helper() {
-  local ended=1
-  echo "$3 (it ended, or ${ZELVORA_XSERVER_LIMIT} s passed); its output:" >&2
-  cat "$2" >&2
-  kill -0 "$1" 2>/dev/null || ended=2
+  echo "$2's output:" >&2
+  cat "$3" >&2
   stop_xserver
-  return $ended
+  return "$1"
 }
 
 stop_xserver() {
@@ -93,5 +84,5 @@ stop_xserver() {
   [ -n "$ZELVORA_XVFB_PID" ] && kill "$ZELVORA_XVFB_PID" 2>/dev/null
   wait 2>/dev/null
   [ -n "$ZELVORA_XSERVER_LOGS" ] && rm -rf "$ZELVORA_XSERVER_LOGS"
-  ZELVORA_WM_PID= ZELVORA_XVFB_PID= ZELVORA_XSERVER_LOGS=
+  ZELVORA_WM_PID='' ZELVORA_XVFB_PID='' ZELVORA_XSERVER_LOGS=''
 }
