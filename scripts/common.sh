@@ -10,13 +10,16 @@ ZELVORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ZELVORA_ROOT}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
-# What building and running the program needs (scripts/run).
-ZELVORA_RUN_PACKAGES=(
-  # build
+# What building the program needs.
+ZELVORA_BUILD_PACKAGES=(
   cmake g++ make pkg-config
-  # libraries
   qt6-base-dev libgl-dev libxcb1-dev libcurl4-openssl-dev libpcre2-dev
   libre2-dev
+)
+
+# What building and running the program needs (scripts/run).
+ZELVORA_RUN_PACKAGES=(
+  "${ZELVORA_BUILD_PACKAGES[@]}"
   # Chinese texts of the window render as text, not boxes
   fonts-noto-cjk
   # the toolkit's own texts (context menus) in the user's language
@@ -25,18 +28,28 @@ ZELVORA_RUN_PACKAGES=(
   qt6-wayland
 )
 
+# What building and running the unit tests needs (scripts/test --quick).
+ZELVORA_UNIT_TEST_PACKAGES=(
+  "${ZELVORA_BUILD_PACKAGES[@]}"
+  # GoogleTest and the test servers' HTTP library
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+  # what configuring with the tests asks for besides: the whole-program
+  # tests' X11 and XFixes headers, help2man for the manual page
+  libx11-dev libxfixes-dev help2man
+  # the HTTPS tests' server (the openssl tool); the command-line tests' GBK
+  # locale, made with localedef from its sources; the window platform tests
+  # start the Wayland platform plugin against a display that does not answer
+  openssl locales qt6-wayland
+)
+
 # Everything: the program, its tests, benchmarks and package (the other
-# scripts).
+# scripts). A package in two lists is installed once.
 ZELVORA_PACKAGES=(
   "${ZELVORA_RUN_PACKAGES[@]}"
+  "${ZELVORA_UNIT_TEST_PACKAGES[@]}"
   git
-  # tests: GoogleTest, test servers, a real X server with a window manager
-  libgtest-dev libgmock-dev libcpp-httplib-dev openssl
+  # the window tests: a real X server with a window manager
   xvfb xauth openbox xdotool xclip x11-utils
-  # command-line tests: a GBK locale made with localedef from its sources
-  locales
-  # whole-program tests: screen pixels and the pointer's cursor (XFixes)
-  libx11-dev libxfixes-dev
   # whole-program tests on Wayland: a headless compositor and a private
   # session bus with the accessibility bus on it
   weston dbus-daemon dbus-bin at-spi2-core
@@ -48,9 +61,9 @@ ZELVORA_PACKAGES=(
   # benchmarks and their comparisons
   libbenchmark-dev python3 curl
   # the Debian package (scripts/package) and its checks: dependencies from
-  # the shared libraries, the manual page, lintian, the desktop entry and
-  # AppStream validators
-  dpkg-dev file binutils help2man lintian desktop-file-utils appstream
+  # the shared libraries, lintian, the desktop entry and AppStream
+  # validators
+  dpkg-dev file binutils lintian desktop-file-utils appstream
 )
 
 # Installs the given Debian packages that are not installed yet; runs
@@ -58,14 +71,16 @@ ZELVORA_PACKAGES=(
 install_missing() {
   local missing=() p
   for p in "$@"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    dpkg -s "$p" >/dev/null 2>&1 && continue
+    [[ " ${missing[*]} " == *" $p "* ]] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q "${missing[@]}"
 }
 
 # Installs what the tests, benchmarks and package need: ZELVORA_PACKAGES,
