@@ -13,6 +13,8 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # What building the program needs.
 ZELVORA_BUILD_PACKAGES=(
   cmake g++ make pkg-config
+  # a compiler cache: a repeated build of unchanged sources is a copy
+  ccache
   qt6-base-dev libgl-dev libxcb1-dev libcurl4-openssl-dev libpcre2-dev
   libre2-dev
 )
@@ -56,8 +58,6 @@ ZELVORA_PACKAGES=(
   # sanitizer build and fuzzing: the default clang and its runtime, whatever
   # version the release has
   clang libclang-rt-dev
-  # a compiler cache: a repeated build of unchanged sources is a copy
-  ccache
   # benchmarks and their comparisons
   libbenchmark-dev python3 curl
   # the Debian package (scripts/package) and its checks: dependencies from
