@@ -13,6 +13,7 @@
 
 #include "app/command_line/command_line_arguments.h"
 #include "app/command_line/standard_streams.h"
+#include "app/command_line/terminal_text.h"
 #include "app/listing/outcome_text.h"
 #include "app/listing/playlist_values.h"
 #include "platform/automation/object_services.h"
@@ -78,9 +79,11 @@ int error_line(int status, const std::string& message) {
   return say_and_return(status, "zelvora: " + message + "\n");
 }
 
-int usage_error(const QString& problem) {
+// `problem` is in the terminal's form: what the user gave goes through
+// terminal_text, so that the line cannot be broken or reordered.
+int usage_error(const std::string& problem) {
   return say_and_return(kExitUsage,
-                        "zelvora: " + problem.toStdString() + "\n" + kUsage +
+                        "zelvora: " + problem + "\n" + kUsage +
                             "Try 'zelvora --help' for more information.\n");
 }
 
@@ -207,11 +210,12 @@ int run_command_line(int argc, char** argv) {
       "1");
   parser.addOptions({help, version, list, segment});
   if (!parser.parse(decode_arguments(argc, argv, encoding))) {
-    return usage_error(parser.errorText());
+    return usage_error(terminal_text(parser.errorText(), encoding));
   }
   if (!parser.positionalArguments().isEmpty()) {
-    return usage_error("unexpected argument '" +
-                       parser.positionalArguments().first() + "'");
+    return usage_error(terminal_text(
+        "unexpected argument '" + parser.positionalArguments().first() + "'",
+        encoding));
   }
   if (parser.isSet(help)) return print_out(help_text(parser), "help");
   if (parser.isSet(version)) {
