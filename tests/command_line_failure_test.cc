@@ -268,5 +268,90 @@ TEST(CommandLineFailureTest, AnArgumentTheAddressCannotCarryIsRefused) {
   }
 }
 
+struct EchoCase {
+  const char* name;
+  Locale locale;
+  std::vector<std::string> arguments;  // bytes as the shell hands them over
+  std::string first_line;              // of stderr, in the locale's bytes
+};
+
+// Whatever the user gave, the line that quotes it on stderr stays one line
+// in order and shows what the input holds: a character that would break
+// the line, reorder it, hide, or act on the terminal is named by its code
+// point, a byte that is no character by its value; a character that prints
+// is written in the locale's encoding.
+TEST(CommandLineFailureTest, QuotedArgumentsShowOnlyCharactersThatPrint) {
+  const std::string lacks = " has no form in the code page GBK";
+  const std::vector<EchoCase> cases = {
+      {"override_in_identifier", Locale::kUtf8, {"--list", "exe.\u202Egpj"},
+       "zelvora: --list: the character U+202E" + lacks},
+      {"isolate_in_identifier", Locale::kUtf8, {"--list", "a\u2067b"},
+       "zelvora: --list: the character U+2067" + lacks},
+      {"line_separator_in_identifier", Locale::kUtf8, {"--list", "a\u2028b"},
+       "zelvora: --list: the character U+2028" + lacks},
+      {"paragraph_separator_in_segment", Locale::kUtf8,
+       {"--list", "a", "--segment", "1\u2029"},
+       "zelvora: --segment: the character U+2029" + lacks},
+      {"next_line_in_identifier", Locale::kUtf8, {"--list", "a\u0085b"},
+       "zelvora: --list: the character U+0085" + lacks},
+      {"zero_width_space_in_identifier", Locale::kUtf8,
+       {"--list", "book\u200B7"},
+       "zelvora: --list: the character U+200B" + lacks},
+      {"byte_order_mark_in_identifier", Locale::kUtf8, {"--list", "\uFEFFa"},
+       "zelvora: --list: the character U+FEFF" + lacks},
+      {"tag_character_in_identifier", Locale::kUtf8,
+       {"--list", "a\U000E0041"},
+       "zelvora: --list: the character U+E0041" + lacks},
+      {"stray_argument_with_an_override", Locale::kUtf8,
+       {"--list", "x", "exe.\u202Egpj"},
+       "zelvora: unexpected argument 'exe.<U+202E>gpj'"},
+      {"stray_argument_with_line_breaks", Locale::kUtf8,
+       {"a\nb\rc\u2028d"},
+       "zelvora: unexpected argument 'a<U+000A>b<U+000D>c<U+2028>d'"},
+      {"stray_argument_with_a_terminal_command", Locale::kUtf8,
+       {"\x1B]0;owned\x07\xC2\x9B" "2J"},
+       "zelvora: unexpected argument '<U+001B>]0;owned<U+0007><U+009B>2J'"},
+      {"stray_argument_with_a_bad_byte", Locale::kUtf8, {"a\xFF"},
+       "zelvora: unexpected argument 'a<0xFF>'"},
+      {"stray_argument_that_prints", Locale::kUtf8, {"\u4E2D\u6587 e\u0301"},
+       "zelvora: unexpected argument '\u4E2D\u6587 e\u0301'"},
+      {"unknown_option_with_a_zero_width_joiner", Locale::kUtf8,
+       {"--li\u200Dst"}, "zelvora: Unknown option 'li<U+200D>st'."},
+      {"unknown_option_with_a_new_line", Locale::kUtf8, {"--x\ny"},
+       "zelvora: Unknown option 'x<U+000A>y'."},
+      {"stray_argument_in_gbk", Locale::kGbk, {"\xD6\xD0\xCE\xC4\x1B"},
+       "zelvora: unexpected argument '\xD6\xD0\xCE\xC4<U+001B>'"},
+      {"ideographic_space_in_gbk", Locale::kGbk, {"a\xA1\xA1"},
+       "zelvora: unexpected argument 'a<U+3000>'"},
+  };
+  const GbkLocale gbk;
+  RecordingServer server;
+  serve(server, numbered_playlist("a", 1));
+  for (const EchoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> locale = {"LC_ALL=C.UTF-8"};
+    if (c.locale == Locale::kGbk) {
+      if (!gbk.made()) {
+        ADD_FAILURE() << "no GBK locale: " << gbk.error();
+        continue;
+      }
+      locale = gbk.environment();
+    }
+    ChildStreams streams;
+    streams.null_input = true;
+    streams.keep_output = true;
+    const ProgramRun run =
+        run_zelvora_with(c.arguments, server.authority(), streams, locale);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
+    // Behind it only the usage, on lines of its own.
+    const std::string rest = run.err.substr(c.first_line.size());
+    EXPECT_TRUE(rest == "\n" || rest.rfind("\nUsage: zelvora", 0) == 0)
+        << rest;
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace
 }  // namespace zelvora

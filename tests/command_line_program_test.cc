@@ -80,6 +80,15 @@ TEST(CommandLineProgramTest, SendsTheRequestOfAClickOnThatIdentifier) {
       {"chinese_identifier", {"--list", "播放页ID"},
        "%E6%92%AD%E6%94%BE%E9%A1%B5ID/1",
        utf16_to_gbk(u"播放页ID") + "/1"},
+      // Each GBK form ends in an ASCII byte ("\", "|", "@"), which the
+      // Referer carries as it is.
+      {"gbk_trail_bytes_in_ascii", {"--list", "\u4E57\u4E85\u4E02", "-s", "2"},
+       "%E4%B9%97%E4%BA%85%E4%B8%82/2", "\x81\\\x81|\x81@/2"},
+      // Escaped on the request line where a URL may not hold them as they
+      // are; a "%" goes as it is, so an escape typed stays one.
+      {"ascii_escaped_on_the_request_line_only",
+       {"--list", "a%41\"<>\\^`{|}'[]"},
+       "a%41%22%3C%3E%5C%5E%60%7B%7C%7D'[]/1", "a%41\"<>\\^`{|}'[]/1"},
   };
   const std::string prefix = "http://www.zelvora.com/ajax/playlist/2/";
   RecordingServer server;

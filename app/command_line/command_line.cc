@@ -13,6 +13,7 @@
 
 #include "app/command_line/command_line_arguments.h"
 #include "app/command_line/standard_streams.h"
+#include "app/command_line/terminal_text.h"
 #include "app/listing/outcome_text.h"
 #include "app/listing/playlist_values.h"
 #include "platform/automation/object_services.h"
@@ -48,12 +49,21 @@ constexpr char kEpilogue[] =
     "show as \"?\", as in the window, and any other text that is not valid\n"
     "GBK as U+FFFD.\n"
     "\n"
-    "ID and S are read in the encoding of the locale and sent in GBK, as\n"
-    "the window sends what is typed. An ID or S holding a byte that is not\n"
+    "ID and S are read in the encoding of the locale and go into the\n"
+    "playlist address, which is sent as the window sends it: on the request\n"
+    "line as UTF-8, with each byte above 0x7F, each space and each of\n"
+    "\" < > \\ ^ ` { | } percent-escaped (\"%\" and the rest of ASCII go as\n"
+    "they are); in the Referer header, which repeats the address, as GBK\n"
+    "bytes, none of them escaped. An ID or S holding a byte that is not\n"
     "valid in that encoding, a character GBK lacks or a control character\n"
     "is refused before anything is sent, with a line that names it; so is\n"
     "one the address would not carry as given: a \"#\", a path segment \".\"\n"
-    "or \"..\", or a space at the end of S.\n"
+    "or \"..\", or a space at the end of S. A message that quotes what was\n"
+    "given writes it in the locale's encoding and names each character\n"
+    "that would not print as itself (a control, format, bidirectional or\n"
+    "invisible character, a line or paragraph separator, a space other than\n"
+    "U+0020) by its code point, as <U+202E>, and a byte not valid in the\n"
+    "encoding by its value, as <0xFF>.\n"
     "\n"
     "Exit status:\n"
     "  0  the service answered with a success status (2xx), entries or none\n"
@@ -78,9 +88,11 @@ int error_line(int status, const std::string& message) {
   return say_and_return(status, "zelvora: " + message + "\n");
 }
 
-int usage_error(const QString& problem) {
+// `problem` is in the terminal's form: what the user gave goes through
+// terminal_text, so that the line cannot be broken or reordered.
+int usage_error(const std::string& problem) {
   return say_and_return(kExitUsage,
-                        "zelvora: " + problem.toStdString() + "\n" + kUsage +
+                        "zelvora: " + problem + "\n" + kUsage +
                             "Try 'zelvora --help' for more information.\n");
 }
 
@@ -207,11 +219,12 @@ int run_command_line(int argc, char** argv) {
       "1");
   parser.addOptions({help, version, list, segment});
   if (!parser.parse(decode_arguments(argc, argv, encoding))) {
-    return usage_error(parser.errorText());
+    return usage_error(terminal_text(parser.errorText(), encoding));
   }
   if (!parser.positionalArguments().isEmpty()) {
-    return usage_error("unexpected argument '" +
-                       parser.positionalArguments().first() + "'");
+    return usage_error(terminal_text(
+        "unexpected argument '" + parser.positionalArguments().first() + "'",
+        encoding));
   }
   if (parser.isSet(help)) return print_out(help_text(parser), "help");
   if (parser.isSet(version)) {

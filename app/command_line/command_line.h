@@ -44,8 +44,9 @@ ListingVerdict listing_verdict(const ListingResult& result);
 // statuses above. Every write is checked: one that fails gives
 // kExitWriteFailed, with its cause on stderr while stderr takes it. A value
 // of --list or --segment that cannot go into the address as it stands
-// gives kExitUsage before anything is sent. Opens no window and no display
-// connection.
+// gives kExitUsage before anything is sent. A message that quotes what the
+// user gave shows it as terminal_text.h says, so that it stays one line.
+// Opens no window and no display connection.
 int run_command_line(int argc, char** argv);
 
 }  // namespace zelvora

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/command_line/terminal_text.h"
 #include "platform/codepage/codepage.h"
 #include "platform/http/url.h"
 
@@ -19,13 +20,6 @@ namespace {
 
 constexpr const char* kUtf16 =
     std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-
-// Where decode_argument keeps a byte that is no character.
-constexpr char16_t kEscapedByte = 0xDC00;
-
-bool is_escaped_byte(char32_t character) {
-  return character >= kEscapedByte + 0x80 && character <= kEscapedByte + 0xFF;
-}
 
 // Each byte of `argument` as itself when ASCII, escaped otherwise.
 std::u16string escape_non_ascii(std::string_view argument) {
@@ -64,13 +58,6 @@ QString to_qstring(const std::u16string& utf16) {
                  static_cast<qsizetype>(utf16.size()));
 }
 
-// "U+XXXX" for `character`.
-std::string code_point(char32_t character) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
-  return text;
-}
-
 // What is wrong with `character`, the text at `units`; empty when nothing.
 std::string character_problem(char32_t character, std::u16string_view units,
                               std::string_view encoding) {
@@ -87,10 +74,16 @@ std::string character_problem(char32_t character, std::u16string_view units,
            " cannot be sent in an address";
   }
   if (character != u'?' && utf16_to_gbk(units) == "?") {
-    const QString shown(reinterpret_cast<const QChar*>(units.data()),
-                        static_cast<qsizetype>(units.size()));
-    return "the character " + code_point(character) + " \"" +
-           shown.toStdString() + "\" has no form in the code page GBK";
+    // Quoted only where the terminal would show it as it is.
+    const std::string name = code_point(character);
+    const std::string shown = terminal_text(
+        QString(reinterpret_cast<const QChar*>(units.data()),
+                static_cast<qsizetype>(units.size())),
+        encoding);
+    const std::string quoted =
+        shown == "<" + name + ">" ? "" : " \"" + shown + "\"";
+    return "the character " + name + quoted +
+           " has no form in the code page GBK";
   }
   return "";
 }

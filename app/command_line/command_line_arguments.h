@@ -32,7 +32,9 @@ QStringList decode_arguments(int argc, char** argv,
 // the playlist address: one line that names the option and the first
 // character that stops it, which is a byte not valid in `encoding`, a
 // character the code page GBK lacks, or a character the request layer
-// refuses in an address (platform/http/url.h). Empty when it can go.
+// refuses in an address (platform/http/url.h). The character is named by
+// its code point, and quoted as well only where it prints as itself
+// (terminal_text.h); the line is in `encoding`. Empty when it can go.
 std::string argument_problem(std::string_view option, const QString& value,
                              std::string_view encoding);
 

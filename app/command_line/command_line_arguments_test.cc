@@ -56,13 +56,53 @@ TEST(ArgumentProblemTest, NamesTheOptionAndTheFirstCharacterThatStopsIt) {
       {"delete", u"\x7f",
        "--list: the control character U+007F cannot be sent in an address"},
       {"c1_control_has_no_gbk_form", u"\u0085",
-       "--list: the character U+0085 \"\u0085\" has no form in the code "
-       "page GBK"},
+       "--list: the character U+0085 has no form in the code page GBK"},
       {"emoji", u"a\U0001F600",
        "--list: the character U+1F600 \"\U0001F600\" has no form in the "
        "code page GBK"},
       {"first_one_named", u"\t\xDCD6",
        "--list: the control character U+0009 cannot be sent in an address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString value(reinterpret_cast<const QChar*>(c.value.data()),
+                        static_cast<qsizetype>(c.value.size()));
+    EXPECT_EQ(argument_problem("--list", value, "UTF-8"), c.problem);
+  }
+}
+
+// The refusal is one line whatever the value holds: a character that
+// would break the line, reorder it or hide on the terminal is named by its
+// code point and never written itself.
+TEST(ArgumentProblemTest, NamesWhatWouldNotPrintAsItselfOnlyByItsCodePoint) {
+  struct Case {
+    const char* name;
+    std::u16string value;
+    std::string problem;
+  };
+  const auto lacks = [](const std::string& shown) {
+    return "--list: the character " + shown +
+           " has no form in the code page GBK";
+  };
+  const Case cases[] = {
+      {"right_to_left_override", u"book\u202E7-koob", lacks("U+202E")},
+      {"left_to_right_isolate", u"\u2066book", lacks("U+2066")},
+      {"line_separator", u"a\u2028b", lacks("U+2028")},
+      {"paragraph_separator", u"a\u2029b", lacks("U+2029")},
+      {"next_line", u"a\u0085b", lacks("U+0085")},
+      {"zero_width_space", u"a\u200Bb", lacks("U+200B")},
+      {"zero_width_joiner", u"a\u200Db", lacks("U+200D")},
+      {"byte_order_mark", u"\uFEFFa", lacks("U+FEFF")},
+      {"soft_hyphen", u"a\u00ADb", lacks("U+00AD")},
+      {"variation_selector", u"\u4E2D\uFE0F", lacks("U+FE0F")},
+      {"tag_character", u"a\U000E0041", lacks("U+E0041")},
+      {"combining_mark_alone", u"\u0301", lacks("U+0301")},
+      {"no_break_space", u"a\u00A0b", lacks("U+00A0")},
+      {"escape_sequence", u"\x1B]0;title\x07",
+       "--list: the control character U+001B cannot be sent in an address"},
+      // A character that prints is quoted as well.
+      {"printable_quoted", u"a\U0001F600",
+       lacks("U+1F600 \"\U0001F600\"")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -111,6 +111,12 @@ TEST(CodepageTest, UnmappableCharactersBecomeQuestionMarks) {
        std::string(256, '?') + "\xD6\xD0"},
       {std::u16string(3000, u'\uFFFD') + u"\u6587",
        std::string(3000, '?') + "\xCE\xC4"},
+      // Tag characters, which the C library's converter would drop.
+      {u"a\U000E0041b", "a?b"},
+      {u"\u4E2D\U000E0001\U000E007F\u6587", "\xD6\xD0??\xCE\xC4"},
+      {u"\U000E0100", "?"},  // past the tags: the converter reports it
+      {std::u16string(255, u'\u4E2D') + u"\U000E0020\u6587",
+       utf16_to_gbk(std::u16string(255, u'\u4E2D')) + "?\xCE\xC4"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utf16_to_gbk(c.utf16), c.gbk);

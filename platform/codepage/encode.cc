@@ -37,8 +37,25 @@ size_t character_units(std::u16string_view run, size_t pos) {
   return 1;
 }
 
-// Appends the encoding of a slice of non-ASCII UTF-16 units. A character
-// GBK lacks, or a lone surrogate, becomes "?".
+// True when a tag character (U+E0000 to U+E007F) begins at `pos`. glibc's
+// converters drop such a character when the charset lacks it, where they
+// report every other one, so it never reaches them.
+bool is_tag_character(std::u16string_view run, size_t pos) {
+  return run[pos] == 0xDB40 && pos + 1 < run.size() &&
+         run[pos + 1] >= 0xDC00 && run[pos + 1] <= 0xDC7F;
+}
+
+// Position of the first tag character in `run` at or after `begin`, or
+// run.size().
+size_t next_tag_character(std::u16string_view run, size_t begin) {
+  for (size_t k = begin; k < run.size(); ++k) {
+    if (is_tag_character(run, k)) return k;
+  }
+  return run.size();
+}
+
+// Appends the encoding of a slice of non-ASCII UTF-16 units that holds no
+// tag character. A character GBK lacks, or a lone surrogate, becomes "?".
 void encode_slice(std::u16string_view slice, std::string& out) {
   Converter& converter = gbk_encoder();
   char chunk[kChunkBytes];
@@ -73,12 +90,19 @@ void encode_slice(std::u16string_view slice, std::string& out) {
 constexpr size_t kSliceUnits = 256;
 
 // Appends the encoding of a run of non-ASCII UTF-16 units, slice by slice.
-// A slice never ends between the two units of a surrogate pair.
+// A slice never ends between the two units of a surrogate pair, and ends in
+// front of a tag character, which GBK lacks: it becomes "?" here.
 void encode_run(std::u16string_view run, std::string& out) {
   size_t begin = 0;
   while (begin < run.size()) {
+    if (is_tag_character(run, begin)) {
+      out.push_back('?');
+      begin += 2;
+      continue;
+    }
     size_t end = std::min(run.size(), begin + kSliceUnits);
     if (end < run.size() && is_high_surrogate(run[end - 1])) ++end;
+    end = std::min(end, next_tag_character(run, begin));
     encode_slice(run.substr(begin, end - begin), out);
     begin = end;
   }

@@ -24,9 +24,9 @@ using Clock = std::chrono::steady_clock;
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 256 << 20;
 constexpr PCRE2_SIZE kJitStackMaxBeforeAutomaton = 256 * 1024;
-// Heap the interpreter may use for one search, in KiB; a search without RE2
-// to move to may raise it up to the maximum.
-constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
+// Heap the interpreter may use for one search, in KiB, when a search
+// without RE2 to move to raises the run's limit (RunSettings) as far as it
+// may, and when it reads the groups of a long match.
 constexpr std::uint32_t kHeapLimitMaxKib = 1024 * 1024;
 
 // Start positions one backtracking call may try before the run checks its
@@ -126,6 +126,7 @@ BacktrackingSearch::BacktrackingSearch(const BacktrackingCode& code,
       give_up_seconds_(settings.give_up_seconds),
       match_limit_(settings.match_limit),
       depth_limit_(settings.depth_limit),
+      heap_limit_kib_(settings.heap_limit_kib),
       run_begin_(run_begin),
       data_(pcre2_match_data_create_from_pattern(code_, nullptr)),
       context_(pcre2_match_context_create(nullptr)) {
@@ -192,13 +193,13 @@ int BacktrackingSearch::match_window(std::u16string_view subject,
   std::uint64_t limit = std::min(kFirstStepLimit, match_limit_);
   std::uint64_t top = match_limit_;
   std::uint64_t depth = depth_limit_;
-  std::uint64_t heap = kHeapLimitKib;
+  std::uint64_t heap = heap_limit_kib_;
   pcre2_set_depth_limit(context_.get(), static_cast<std::uint32_t>(depth));
   pcre2_set_heap_limit(context_.get(), static_cast<std::uint32_t>(heap));
   bool jit = jit_;
   while (true) {
     pcre2_set_match_limit(context_.get(), static_cast<std::uint32_t>(limit));
-    const int rc = match_once(subject, start, jit ? 0 : PCRE2_NO_JIT);
+    const int rc = match_once(subject, start, jit ? 0 : PCRE2_NO_JIT, report);
     report.backtracking_steps = saturating_add(
         report.backtracking_steps,
         jit ? limit : saturating_multiply(limit, positions));
@@ -234,11 +235,13 @@ int BacktrackingSearch::match_window(std::u16string_view subject,
           std::min<std::uint64_t>(heap * kLongSearchGrowth, kHeapLimitMaxKib);
       pcre2_set_heap_limit(context_.get(), static_cast<std::uint32_t>(heap));
     }
+    ++report.limits_raised;
   }
 }
 
 bool BacktrackingSearch::groups_of_span(std::u16string_view subject,
-                                        int group_count, MatchSpan* out) {
+                                        int group_count, MatchSpan* out,
+                                        RunReport& report) {
   const MatchSpan whole = out[0];
   if (jit_ && !span_stack_) {
     span_stack_.reset(
@@ -256,7 +259,8 @@ bool BacktrackingSearch::groups_of_span(std::u16string_view subject,
       saturating_add(whole.length, depth_limit_), kMaxLimit)));
   pcre2_set_heap_limit(context_.get(), kHeapLimitMaxKib);
   if (jit_) pcre2_jit_stack_assign(context_.get(), nullptr, span_stack_.get());
-  const int rc = match_once(subject, whole.start, jit_ ? 0 : PCRE2_NO_JIT);
+  const int rc =
+      match_once(subject, whole.start, jit_ ? 0 : PCRE2_NO_JIT, report);
   if (jit_) pcre2_jit_stack_assign(context_.get(), nullptr, stack_.get());
   // Not counted against the run's work budget: this is part of the
   // automaton's search, and linear in the match.
@@ -284,7 +288,7 @@ int BacktrackingSearch::long_attempt(std::u16string_view subject,
             match_limit_),
         kMaxLimit);
     pcre2_set_match_limit(context_.get(), static_cast<std::uint32_t>(limit));
-    rc = match_once(subject, at, jit_ ? 0 : PCRE2_NO_JIT);
+    rc = match_once(subject, at, jit_ ? 0 : PCRE2_NO_JIT, report);
     report.backtracking_steps = saturating_add(report.backtracking_steps, limit);
     ++report.long_attempts;
     return rc == PCRE2_ERROR_NOMATCH ? PCRE2_ERROR_MATCHLIMIT : rc;
@@ -294,7 +298,9 @@ int BacktrackingSearch::long_attempt(std::u16string_view subject,
 }
 
 int BacktrackingSearch::match_once(std::u16string_view subject,
-                                   std::size_t start, std::uint32_t options) {
+                                   std::size_t start, std::uint32_t options,
+                                   RunReport& report) {
+  ++report.backtracking_calls;
   return pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()),
                      subject.size(), start, options, data_.get(),
                      context_.get());

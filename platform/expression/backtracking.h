@@ -88,8 +88,9 @@ class BacktrackingSearch {
   // One search from unit `start`, in windows of start positions; between
   // windows `over_budget` may stop it (kBudget). A match's whole span and
   // its `group_count` groups go to out[0..group_count]. Adds the steps the
-  // search may have taken to report.backtracking_steps, and its redone
-  // calls to report.interpreter_retries.
+  // search may have taken to report.backtracking_steps, its calls to
+  // report.backtracking_calls, and those redone to
+  // report.interpreter_retries and report.limits_raised.
   SearchOutcome search(std::u16string_view subject, std::size_t start,
                        int group_count, MatchSpan* out, RunReport& report,
                        const std::function<bool()>& over_budget);
@@ -99,9 +100,9 @@ class BacktrackingSearch {
   // proportion to its length, so reading them costs about what finding the
   // match on this engine would have. The groups go to out[1..group_count];
   // false, with `out` unchanged, when the attempt reaches a limit or gives
-  // another span.
+  // another span. The call counts in report.backtracking_calls.
   bool groups_of_span(std::u16string_view subject, int group_count,
-                      MatchSpan* out);
+                      MatchSpan* out, RunReport& report);
 
  private:
   struct MatchDataDeleter {
@@ -120,8 +121,9 @@ class BacktrackingSearch {
   MatchSpan span_of(int rc, int group) const;
   int long_attempt(std::u16string_view subject, std::size_t start,
                    std::size_t window_end, RunReport& report);
+  // One call of PCRE2's matcher, counted in report.backtracking_calls.
   int match_once(std::u16string_view subject, std::size_t start,
-                 std::uint32_t options);
+                 std::uint32_t options, RunReport& report);
 
   const pcre2_code* code_;
   bool jit_;
@@ -129,6 +131,7 @@ class BacktrackingSearch {
   double give_up_seconds_;
   std::uint64_t match_limit_;
   std::uint64_t depth_limit_;
+  std::uint64_t heap_limit_kib_;
   std::chrono::steady_clock::time_point run_begin_;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
   std::unique_ptr<pcre2_match_context, ContextDeleter> context_;

@@ -27,6 +27,74 @@ TEST(ExpressionBacktracking, RunawayWithoutAutomatonFailsTheRun) {
   EXPECT_TRUE(r.matches.empty());
 }
 
+// Without RE2 to move to (here a back-reference, which in caseless mode
+// only the interpreter runs), a search whose backtracking frames outgrow
+// the interpreter's heap limit is redone with more heap and finds its
+// matches. The repeat nests one frame of a few hundred bytes per unit, so
+// 20 000 units need several times the 1 MiB allowed here. With the step
+// and depth limits out of reach, the heap is the only limit raised.
+TEST(ExpressionBacktracking, SearchThatOutgrowsTheHeapLimitGetsMore) {
+  constexpr int kUnits = 20000;
+  const std::u16string subject =
+      u"x" + std::u16string(kUnits, u'a') + u"c xaXc";
+  auto e = Expression::compile(u"(x)(?:a|\\1)*c", {true, false, true});
+  ASSERT_NE(e, nullptr);
+  ASSERT_FALSE(e->has_automaton());
+  RunSettings small_heap;
+  small_heap.match_limit = std::numeric_limits<std::uint32_t>::max();
+  small_heap.depth_limit = std::numeric_limits<std::uint32_t>::max();
+  small_heap.heap_limit_kib = 1024;
+  RunResult r = e->run(subject, small_heap);
+  ASSERT_TRUE(r.ok);
+  const std::vector<std::vector<std::pair<int, int>>> expected = {
+      {{0, kUnits + 2}, {0, 1}}, {{kUnits + 3, 4}, {kUnits + 3, 1}}};
+  EXPECT_EQ(spans(r), expected);
+  EXPECT_GE(r.report.limits_raised, 1);
+  EXPECT_EQ(r.report.final_engine, EngineKind::kBacktracking);
+}
+
+// An ordinary search is one call of PCRE2's matcher, on the JIT or the
+// interpreter: nothing is searched twice. (The interpreter is taken here
+// where it is the only engine: with RE2 to move to, a run on it counts
+// its steps at the limit of every start position and soon moves.)
+TEST(ExpressionBacktracking, AnOrdinarySearchIsOneCall) {
+  std::u16string pairs;
+  for (int i = 0; i < 200; ++i) {
+    pairs += u"k" + ascii(std::to_string(i % 10)) + u"=v" +
+             ascii(std::to_string(i % 7)) + u";";
+  }
+  struct Case {
+    const char* name;
+    std::u16string pattern;
+    ExpressionOptions options;
+    std::size_t matches;
+  };
+  const ExpressionOptions g{false, false, true}, gi{true, false, true},
+      first{false, false, false};
+  const std::vector<Case> cases = {
+      {"jit", u"k(\\d)=v(\\d);", g, 200},
+      {"first match only", u"k(\\d)=v(\\d);", first, 1},
+      {"back-reference on the jit", u"(v)\\1?\\d", g, 200},
+      // Left to the interpreter, which PCRE2 asks for a caseless one.
+      {"caseless back-reference", u"(K)\\1?\\d", gi, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = Expression::compile(c.pattern, c.options);
+    ASSERT_NE(e, nullptr);
+    RunResult r = e->run(pairs);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.matches.size(), c.matches);
+    // Each match is one search, and a global run's last finds none.
+    const int searches =
+        static_cast<int>(c.matches) + (c.options.global ? 1 : 0);
+    EXPECT_EQ(r.report.backtracking_searches, searches);
+    EXPECT_EQ(r.report.backtracking_calls, searches);
+    EXPECT_EQ(r.report.limits_raised, 0);
+    EXPECT_FALSE(r.report.switched);
+  }
+}
+
 // A lazy repeat over a long stretch fills the JIT's stack (caseless, it
 // keeps a backtracking point for every unit). With RE2 to move to, the
 // search goes there at once instead of being redone, far more slowly, on

@@ -159,7 +159,7 @@ RunResult Expression::run(std::u16string_view subject,
                                      start, match[0]);
       if (outcome == SearchOutcome::kFound && groups > 0) {
         if (match[0].length >= kLongMatchUnits &&
-            backtracking.groups_of_span(subject, groups, match)) {
+            backtracking.groups_of_span(subject, groups, match, report)) {
           ++report.long_match_groups_on_backtracking;
         } else {
           automaton_groups(*impl_->automaton, *automaton_subject, match[0],

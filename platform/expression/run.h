@@ -47,6 +47,8 @@ enum class SwitchReason {
 inline constexpr std::uint32_t kDefaultMatchLimit = 100000;
 // Nesting of backtracking frames one interpreted search may reach.
 inline constexpr std::uint32_t kDefaultDepthLimit = 20000;
+// Heap, in KiB, that the interpreter's frames may take in one search.
+inline constexpr std::uint32_t kDefaultHeapLimitKib = 64 * 1024;
 
 // Backtracking work a run may do, summed over its searches, before it moves
 // to RE2: this many steps per unit of subject plus a fixed allowance. Each
@@ -74,6 +76,7 @@ inline constexpr double kDefaultGiveUpSeconds = 10.0;
 struct RunSettings {
   std::uint32_t match_limit = kDefaultMatchLimit;
   std::uint32_t depth_limit = kDefaultDepthLimit;
+  std::uint32_t heap_limit_kib = kDefaultHeapLimitKib;
   std::uint64_t switch_steps_per_unit = kDefaultSwitchStepsPerUnit;
   std::uint64_t switch_steps_base = kDefaultSwitchStepsBase;
   double give_up_seconds = kDefaultGiveUpSeconds;  // the run's bound
@@ -99,6 +102,13 @@ struct RunReport {
   // Searches redone on the interpreter after the JIT stack ran out; only a
   // run without RE2 to move to redoes them.
   int interpreter_retries = 0;
+  // Calls redone with a larger step, depth or heap limit than the settings
+  // give; only a run without RE2 to move to raises them.
+  int limits_raised = 0;
+  // Calls of PCRE2's matcher: a search makes one for each window of start
+  // positions and each step limit it tries there (one, for an ordinary
+  // search), and reading the groups of a long match on RE2 makes one.
+  int backtracking_calls = 0;
   // Attempts at one start position that went on past the match limit
   // because work in proportion to the distance they could cover is linear.
   int long_attempts = 0;
