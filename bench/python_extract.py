@@ -12,7 +12,8 @@ import re
 import sys
 
 PATTERN_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                              '..', 'app', 'playlist_pattern.h')
+                              '..', 'app', 'listing',
+                              'playlist_pattern.h')
 
 
 def playlist_pattern():
