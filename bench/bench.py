@@ -29,9 +29,25 @@ def figure(name, value, unit):
     print(line, flush=True)
 
 
+def spread(values):
+    """The median of `values`, and their range as the figures print it."""
+    return statistics.median(values), \
+        f'(min {min(values):.2f} max {max(values):.2f}, {len(values)} turns)'
+
+
+def spread_figure(name, values, unit):
+    """The median of `values`, with their smallest and largest."""
+    value, text = spread(values)
+    line = f'{name} {value:.3f} {unit} {text}'
+    LINES.append(line)
+    print(line, flush=True)
+
+
 class MeasuredPopen(subprocess.Popen):
-    """Popen that keeps the child's peak resident size from wait4."""
+    """Popen that keeps the child's peak resident size and its processor
+    time (user and system) from wait4."""
     peak_kb = 0
+    cpu_seconds = 0.0
 
     def _try_wait(self, wait_flags):
         try:
@@ -40,12 +56,13 @@ class MeasuredPopen(subprocess.Popen):
             return self.pid, 0
         if pid == self.pid:
             self.peak_kb = usage.ru_maxrss
+            self.cpu_seconds = usage.ru_utime + usage.ru_stime
         return pid, status
 
 
 def run(command, timeout=None, stdin=None, env=None):
-    """Runs `command` as a child; returns (seconds, stdout, peak RSS in KB),
-    or None when it ran past `timeout`."""
+    """Runs `command` as a child; returns (seconds, stdout, peak RSS in KB,
+    processor seconds), or None when it ran past `timeout`."""
     start = time.perf_counter()
     child = MeasuredPopen(command, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, stdin=stdin, env=env)
@@ -59,7 +76,7 @@ def run(command, timeout=None, stdin=None, env=None):
     if child.returncode != 0:
         sys.exit(f'bench: {command[0]} failed ({child.returncode}): '
                  f'{err.decode(errors="replace")[:500]}')
-    return seconds, out, child.peak_kb
+    return seconds, out, child.peak_kb, child.cpu_seconds
 
 
 def median_ms(samples):
@@ -75,8 +92,9 @@ def load_pages(pages_dir):
     pages = []
     with open(os.path.join(pages_dir, 'pages.txt')) as listing:
         for line in listing:
-            name, kind, size, values = line.split()
-            pages.append({'name': name, 'kind': kind, 'bytes': int(size),
+            name, kind, shape, size, values = line.split()
+            pages.append({'name': name, 'kind': kind, 'shape': shape,
+                          'bytes': int(size), 'megabytes': int(size) / 1e6,
                           'values': int(values),
                           'html': os.path.join(pages_dir, name + '.html'),
                           'expected': read(os.path.join(pages_dir,
@@ -96,114 +114,225 @@ def startup_figure(build, work):
     return value
 
 
-def paired_median(samples, ratio_of_turn):
-    """The median over turns of ratio_of_turn(page, reference, empty), the
-    three extract times of one turn."""
-    return statistics.median(
-        ratio_of_turn(*turn) for turn in zip(samples['extract'],
-                                             samples['reference'],
-                                             samples['empty']))
+def take_turns(sides, turns, limit=120, may_run_out=False):
+    """Runs each side of `sides` (side: (command, page)) once a turn, for
+    `turns` turns, each output checked against what the page lists. Returns
+    side: {'wall': [s, ...], 'cpu': [s, ...], 'peak_kb': largest}, the lists
+    in the order of the turns. A side that runs past `limit` seconds is not
+    run again and is left out when `may_run_out`; otherwise the benchmark
+    stops."""
+    samples = {side: {'wall': [], 'cpu': [], 'peak_kb': 0} for side in sides}
+    unfinished = set()
+    for _ in range(turns):
+        for side, (command, page) in sides.items():
+            if side in unfinished:
+                continue
+            result = run(command, timeout=limit)
+            if result is None:
+                if not may_run_out:
+                    sys.exit(f'bench: {side} on {page["name"]} ran past '
+                             f'{limit} s')
+                unfinished.add(side)
+                continue
+            seconds, out, peak_kb, cpu_seconds = result
+            if out != page['expected']:
+                got = out.count(b'\r\n')
+                sys.exit(f'bench: {side} on {page["name"]} listed {got} '
+                         f'values, not the {page["values"]} known by '
+                         'construction')
+            samples[side]['wall'].append(seconds)
+            samples[side]['cpu'].append(cpu_seconds)
+            samples[side]['peak_kb'] = max(samples[side]['peak_kb'], peak_kb)
+    return {side: s for side, s in samples.items() if side not in unfinished}
+
+
+def page_figures(page, extract, python_re, report):
+    """The figures every page has: the extraction's whole-process time and
+    memory, Python's re on the page, and what the engine did. Returns the
+    page's row."""
+    name = page['name']
+    row = {'megabytes': page['megabytes'], 'peak_kb': extract['peak_kb'],
+           'extract': median_ms(extract['wall'])}
+    figure(f'extract.{name}', row['extract'], 'ms')
+    figure(f'extract_cpu.{name}', median_ms(extract['cpu']), 'ms')
+    if python_re:
+        row['python_re'] = median_ms(python_re['wall'])
+        figure(f'python_re.{name}', row['python_re'], 'ms')
+    else:
+        row['python_re'] = None
+        figure(f'python_re.{name}', f'did-not-finish(>{PYTHON_LIMIT:.0f}s)',
+               'ms')
+    figure(f'extract_per_mb.{name}', row['extract'] / page['megabytes'],
+           'ms/MB')
+    figure(f'extract_peak_rss.{name}', row['peak_kb'], 'KB')
+    if os.path.exists(report):
+        row['engine'] = engine_figures(report, page)
+    return row
+
+
+def python_turns(page, turns):
+    """Python's re on the page, after the extraction's turns: its runs (ten
+    seconds each on a hostile page) do not sit between them."""
+    python = [sys.executable, os.path.join(BENCH_DIR, 'python_extract.py')]
+    done = take_turns({'python_re': (python + [page['html']], page)}, turns,
+                      limit=PYTHON_LIMIT, may_run_out=True)
+    return done.get('python_re')
+
+
+def playlist_figures(build, page, turns):
+    """Figure 1: the extraction against the bare scans, in turns, and
+    against Python's re."""
+    bench = os.path.join(build, 'bench')
+    html = page['html']
+    samples = take_turns({
+        'extract': ([os.path.join(bench, 'extract'), html], page),
+        'bare_scan': ([os.path.join(bench, 'bare_scan'), html], page),
+        # The same scan over the page decoded to UTF-16: the least any
+        # extraction does whose engine reads UTF-16.
+        'bare_scan_utf16': ([os.path.join(bench, 'bare_scan'), '--utf16',
+                             html], page)}, turns)
+    row = page_figures(page, samples['extract'], python_turns(page, turns),
+                       os.path.join(bench, 'engine_report'))
+    for side in ('bare_scan', 'bare_scan_utf16'):
+        row[side] = median_ms(samples[side]['wall'])
+        figure(f'{side}.{page["name"]}', row[side], 'ms')
+    for key, over, under in (
+            ('paired_vs_bare', 'extract', 'bare_scan'),
+            ('paired_vs_bare_utf16', 'extract', 'bare_scan_utf16'),
+            ('paired_utf16_vs_bare', 'bare_scan_utf16', 'bare_scan')):
+        row[key] = statistics.median(
+            a / b for a, b in zip(samples[over]['wall'],
+                                  samples[under]['wall']))
+    return row
+
+
+def straight_line(small, large, empty):
+    """A shape's cost as a line in the page's size, from its smallest and
+    largest page in one turn (each (megabytes, seconds), and the empty
+    page's seconds): its slope, seconds per MB, and where it meets size
+    zero, seconds over the empty page."""
+    slope = (large[1] - small[1]) / (large[0] - small[0])
+    return slope, (small[1] - empty) - small[0] * slope
+
+
+def shape_figures(build, shape_pages, references, empty_page, turns):
+    """A hostile shape's pages in turns with the 2 000- and 20 000-entry
+    pages and an empty page, all extractions: the machine's speed drifts
+    more between pages measured a minute apart than within one turn. Each
+    figure is computed turn by turn, from processor time (user and system),
+    which other work on the machine inflates far less than it does wall
+    time; the row holds the medians, smallest and largest over the turns.
+
+    Per page: its cost per MB over the 20 000-entry page's, whole and net of
+    the empty page. Per shape, from its smallest and largest page: what one
+    more MB costs over the 20 000-entry page's net cost per MB (the
+    marginal ratio, the same from wall times beside it), the fixed cost
+    where the line through the two meets size zero, and that fixed cost
+    over the one the fast path itself pays, the same line through the two
+    playlist pages."""
+    extract = os.path.join(build, 'bench', 'extract')
+    small_ref, ref = references
+    sides = {page['name']: ([extract, page['html']], page)
+             for page in shape_pages}
+    sides['reference_small'] = ([extract, small_ref['html']], small_ref)
+    sides['reference'] = ([extract, ref['html']], ref)
+    sides['empty'] = ([extract, empty_page['html']], empty_page)
+    samples = take_turns(sides, turns)
+    report = os.path.join(build, 'bench', 'engine_report')
+    rows = {}
+    for page in shape_pages:
+        rows[page['name']] = page_figures(page, samples[page['name']],
+                                          python_turns(page, turns), report)
+
+    def per_turn(clock, value):
+        """value(seconds of side) for every turn."""
+        return [value(lambda side, t=t: samples[side][clock][t])
+                for t in range(turns)]
+
+    def ref_net_per_mb(at):
+        return (at('reference') - at('empty')) / ref['megabytes']
+
+    def page_ratios(name, megabytes):
+        whole = per_turn('cpu', lambda at: (at(name) / megabytes) /
+                         (at('reference') / ref['megabytes']))
+        net = per_turn('cpu', lambda at: ((at(name) - at('empty')) /
+                                          megabytes) / ref_net_per_mb(at))
+        return whole, net
+
+    for page in shape_pages:
+        rows[page['name']]['per_mb'], rows[page['name']]['net_per_mb'] = \
+            page_ratios(page['name'], page['megabytes'])
+    if len(shape_pages) < 2:
+        return rows, None
+    small = min(shape_pages, key=lambda p: p['bytes'])
+    large = max(shape_pages, key=lambda p: p['bytes'])
+
+    def shape_line(at):
+        return straight_line((small['megabytes'], at(small['name'])),
+                             (large['megabytes'], at(large['name'])),
+                             at('empty'))
+
+    def fast_path_line(at):
+        return straight_line((small_ref['megabytes'], at('reference_small')),
+                             (ref['megabytes'], at('reference')), at('empty'))
+
+    shape = {
+        'marginal': per_turn('cpu', lambda at: shape_line(at)[0] /
+                             ref_net_per_mb(at)),
+        'marginal_wall': per_turn('wall', lambda at: shape_line(at)[0] /
+                                  ref_net_per_mb(at)),
+        'fixed_ms': per_turn('cpu', lambda at: shape_line(at)[1] * 1000),
+        'fast_path_fixed_ms': per_turn(
+            'cpu', lambda at: fast_path_line(at)[1] * 1000),
+        'fixed_over_fast_path_ms': per_turn(
+            'cpu', lambda at: (shape_line(at)[1] - fast_path_line(at)[1])
+            * 1000),
+        'fixed_wall_ms': per_turn('wall', lambda at: shape_line(at)[1] * 1000),
+        'left_fast_path': rows[small['name']].get('engine', {}).get(
+            'left_fast_path') == '1',
+    }
+    return rows, shape
 
 
 def extraction_figures(build, pages, work):
-    """Figure 1 (extraction against the bare scan and Python's re) and
-    figure 4 (peak memory). Returns per-page medians, and for every page
-    but the playlist pages its cost per MB over the 20 000-entry page's,
-    whole and net of start-up, as medians of turns that run the page, that
-    page and an empty one one after the other (the machine's speed drifts
-    more between pages than within a turn)."""
-    extract = os.path.join(build, 'bench', 'extract')
-    reference = next(p for p in pages if p['name'] == 'playlist_20000')
-    empty = os.path.join(work, 'empty.html')
-    bare = os.path.join(build, 'bench', 'bare_scan')
-    report = os.path.join(build, 'bench', 'engine_report')
-    python = [sys.executable, os.path.join(BENCH_DIR, 'python_extract.py')]
-    results = {}
+    """Figure 1 (the extraction against the bare scans and Python's re),
+    figure 4 (peak memory) and the hostile shapes' costs as they grow.
+    Returns the rows of the pages and of the hostile shapes."""
+    by_name = {page['name']: page for page in pages}
+    references = (by_name['playlist_2000'], by_name['playlist_20000'])
+    empty_page = {'name': 'empty', 'html': os.path.join(work, 'empty.html'),
+                  'expected': b'', 'values': 0}
+    # Fifteen turns: a process of a few milliseconds varies by half of that
+    # from run to run on a shared machine.
+    turns = REPEATS * 3
+    rows, shapes = {}, {}
     for page in pages:
-        name, html = page['name'], page['html']
-        sides = {'extract': [extract, html], 'python_re': python + [html]}
-        expected = {side: page['expected'] for side in sides}
         if page['kind'] == 'playlist':
-            sides['bare_scan'] = [bare, html]
-            expected['bare_scan'] = page['expected']
-            # The same scan over the page decoded to UTF-16: the least any
-            # extraction does whose engine reads UTF-16.
-            sides['bare_scan_utf16'] = [bare, '--utf16', html]
-            expected['bare_scan_utf16'] = page['expected']
-        else:
-            sides['reference'] = [extract, reference['html']]
-            expected['reference'] = reference['expected']
-            sides['empty'] = [extract, empty]
-            expected['empty'] = b''
-        samples = {side: [] for side in sides}
-        peak = 0
-        unfinished = set()
-        # Every page takes fifteen turns: the ratios to the bare scan and to
-        # the playlist page per MB are goals, and a process of a few
-        # milliseconds varies by half of that from run to run on a shared
-        # machine. Python's re takes its turns after the others, so that its
-        # runs (ten seconds each on a hostile page) do not sit between them.
-        repeats = REPEATS * 3
-        turns = [(side, command) for side, command in sides.items()
-                 if side != 'python_re'] * repeats
-        turns += [('python_re', sides['python_re'])] * repeats
-        for side, command in turns:
-            if side in unfinished:
-                continue
-            limit = PYTHON_LIMIT if side == 'python_re' else 120
-            result = run(command, timeout=limit)
-            if result is None:
-                unfinished.add(side)
-                continue
-            seconds, out, peak_kb = result
-            if out != expected[side]:
-                got = out.count(b'\r\n')
-                sys.exit(f'bench: {side} on {name} listed {got} values, '
-                         f'not the {page["values"]} known by construction')
-            samples[side].append(seconds)
-            if side == 'extract':
-                peak = max(peak, peak_kb)
-        megabytes = page['bytes'] / 1e6
-        row = {'megabytes': megabytes, 'peak_kb': peak}
-        if 'bare_scan' in samples:
-            for key, over, under in (
-                    ('paired_vs_bare', 'extract', 'bare_scan'),
-                    ('paired_vs_bare_utf16', 'extract', 'bare_scan_utf16'),
-                    ('paired_utf16_vs_bare', 'bare_scan_utf16', 'bare_scan')):
-                if len(samples[over]) == len(samples[under]):
-                    row[key] = statistics.median(
-                        a / b for a, b in zip(samples[over], samples[under]))
-        if 'reference' in samples:
-            scale = reference['bytes'] / page['bytes']
-            row['paired_per_mb'] = paired_median(
-                samples, lambda t, ref, _: t / ref * scale)
-            row['paired_net_per_mb'] = paired_median(
-                samples, lambda t, ref, e: (t - e) / (ref - e) * scale)
-        for side in ('extract', 'python_re', 'bare_scan', 'bare_scan_utf16'):
-            if side not in sides:
-                continue
-            if side in unfinished:
-                figure(f'{side}.{name}', f'did-not-finish(>{PYTHON_LIMIT:.0f}s)',
-                       'ms')
-                row[side] = None
-            else:
-                row[side] = median_ms(samples[side])
-                figure(f'{side}.{name}', row[side], 'ms')
-        figure(f'extract_per_mb.{name}', row['extract'] / megabytes, 'ms/MB')
-        figure(f'extract_peak_rss.{name}', peak, 'KB')
-        if os.path.exists(report):
-            engine_figures(report, page)
-        results[name] = row
-    return results
+            rows[page['name']] = playlist_figures(build, page, turns)
+    shape_names = []
+    for page in pages:
+        if page['kind'] != 'playlist' and page['shape'] not in shape_names:
+            shape_names.append(page['shape'])
+    for shape_name in shape_names:
+        shape_pages = [p for p in pages if p['shape'] == shape_name]
+        shape_rows, shape = shape_figures(build, shape_pages, references,
+                                          empty_page, turns)
+        rows.update(shape_rows)
+        if shape:
+            shapes[shape_name] = shape
+    return rows, shapes
 
 
 def engine_figures(report, page):
     """What the expression engine did on the page: whether it left the fast
-    path and what each engine's part cost."""
+    path and what each engine's part cost. Returns key: value."""
     out = run([report, page['html']], timeout=120)[1].decode()
+    values = {}
     for line in out.splitlines():
         key, value, unit = line.split()
+        values[key] = value
         figure(f'engine_{key}.{page["name"]}', value, unit)
+    return values
 
 
 class Server:
@@ -294,7 +423,12 @@ LONG_LINE_MEGABYTES = (1, 4, 16)
 # Processes per size: a single figure of a whole window varies by half from
 # run to run, and the small sizes are cheap to repeat.
 LONG_LINE_RUNS = {1: 5, 4: 3, 16: 1}
-HOSTILE_PER_MB_GOAL = 1.5
+# One more MB of a hostile shape may cost this many times the 20 000-entry
+# page's net cost per MB.
+HOSTILE_MARGINAL_GOAL = 1.5
+# The fixed cost of a page whose run leaves the fast path, ms: what does not
+# grow with the page, start-up excluded.
+LEAVE_FAST_PATH_BOUND_MS = 2.0
 
 
 def long_line_figures(build):
@@ -343,10 +477,59 @@ def window_figures(build, pages_dir):
     return medians
 
 
-def ratio(name, value, goal_text, met):
-    line = f'{name} {value:.2f} ratio  goal {goal_text}: ' + \
-        ('met' if met else 'NOT MET')
+def ratio(name, value, goal_text, met, unit='ratio', note=''):
+    line = f'{name} {value:.2f} {unit} {note}'.rstrip() + \
+        f'  goal {goal_text}: ' + ('met' if met else 'NOT MET')
     RATIOS.append(line)
+
+
+def hostile_ratios(rows, shapes):
+    """Each hostile page's cost per MB over the 20 000-entry page's (whole,
+    and net of the empty page: no goal, since a fixed cost weighs on them
+    in inverse proportion to the page's size); each shape's marginal ratio
+    (goal HOSTILE_MARGINAL_GOAL) and fixed costs; and the fixed cost of
+    leaving the fast path: the largest whole fixed cost of the shapes whose
+    runs leave it (bound LEAVE_FAST_PATH_BOUND_MS)."""
+    for name, row in rows.items():
+        if 'per_mb' in row:
+            spread_figure(f'per_mb_vs_playlist_20000.{name}', row['per_mb'],
+                          'ratio')
+            spread_figure(f'net_per_mb_vs_playlist_20000.{name}',
+                          row['net_per_mb'], 'ratio')
+    fast_path_fixed = []
+    leaving = {}
+    for name, shape in shapes.items():
+        value, text = spread(shape['marginal'])
+        ratio(f'marginal_per_mb_vs_playlist_20000.{name}', value,
+              f'<= {HOSTILE_MARGINAL_GOAL}', value <= HOSTILE_MARGINAL_GOAL,
+              note=text)
+        spread_figure(f'marginal_per_mb_wall_vs_playlist_20000.{name}',
+                      shape['marginal_wall'], 'ratio')
+        spread_figure(f'fixed_cost.{name}', shape['fixed_ms'], 'ms')
+        spread_figure(f'fixed_cost_over_fast_path.{name}',
+                      shape['fixed_over_fast_path_ms'], 'ms')
+        fast_path_fixed += shape['fast_path_fixed_ms']
+        if shape['left_fast_path']:
+            leaving[name] = shape
+    if fast_path_fixed:
+        spread_figure('fixed_cost.playlist', fast_path_fixed, 'ms')
+    if leaving:
+        # The whole fixed cost of the shapes whose runs leave the fast path,
+        # what every page pays included: a bound on what leaving costs.
+        def median_of(key):
+            return {name: statistics.median(shape[key])
+                    for name, shape in leaving.items()}
+        whole, over = median_of('fixed_ms'), median_of('fixed_over_fast_path_ms')
+        # The same from wall times, which a busy machine spreads widely.
+        figure('fixed_cost_of_leaving_fast_path_wall',
+               max(median_of('fixed_wall_ms').values()), 'ms')
+        worst = max(whole, key=whole.get)
+        _, text = spread(leaving[worst]['fixed_ms'])
+        ratio('fixed_cost_of_leaving_fast_path', whole[worst],
+              f'<= {LEAVE_FAST_PATH_BOUND_MS:g} ms',
+              whole[worst] <= LEAVE_FAST_PATH_BOUND_MS, unit='ms',
+              note=f'{text[:-1]}; largest of {len(leaving)} shapes: {worst}, '
+              f'{over[worst]:.2f} ms over the fast path\'s)')
 
 
 def main():
@@ -356,8 +539,8 @@ def main():
     subprocess.run([os.path.join(build, 'bench', 'pages'), pages_dir],
                    check=True)
     pages = load_pages(pages_dir)
-    startup = startup_figure(build, work)
-    rows = extraction_figures(build, pages, work)
+    startup_figure(build, work)
+    rows, shapes = extraction_figures(build, pages, work)
     fetched = fetch_figures(build, work)
     window = window_figures(build, pages_dir)
     long_lines = long_line_figures(build)
@@ -378,33 +561,7 @@ def main():
         ratio('python_re_vs_extract.playlist_20000',
               big['python_re'] / big['extract'], '>= 5',
               big['python_re'] >= 5 * big['extract'])
-    # A hostile page may cost up to HOSTILE_PER_MB_GOAL times the playlist
-    # page per MB, net of the fixed start-up cost, which weighs four times as
-    # much on a 1 MB page as on the 4 MB playlist page; the whole-process
-    # ratio is printed beside it without a goal. Both are medians of turns
-    # that ran the two pages and an empty one together.
-    net_reference = (big['extract'] - startup) / big['megabytes']
-    for name, row in rows.items():
-        if 'paired_per_mb' not in row:
-            continue
-        figure(f'per_mb_vs_playlist_20000.{name}', row['paired_per_mb'],
-               'ratio')
-        value = row['paired_net_per_mb']
-        ratio(f'net_per_mb_vs_playlist_20000.{name}', value,
-              f'<= {HOSTILE_PER_MB_GOAL}', value <= HOSTILE_PER_MB_GOAL)
-    # What one more MB of a hostile shape costs: between its 1 MB and 8 MB
-    # pages, so that every fixed cost drops out.
-    for name, row in rows.items():
-        if not name.endswith('_8mb'):
-            continue
-        small = rows.get(name[:-len('_8mb')] + '_1mb')
-        if not small:
-            continue
-        marginal = (row['extract'] - small['extract']) / \
-            (row['megabytes'] - small['megabytes'])
-        ratio(f'marginal_per_mb_vs_playlist_20000.{name[:-len("_8mb")]}',
-              marginal / net_reference, f'<= {HOSTILE_PER_MB_GOAL}',
-              marginal <= HOSTILE_PER_MB_GOAL * net_reference)
+    hostile_ratios(rows, shapes)
     largest = max(pages, key=lambda p: p['bytes'])
     for page in (largest, next(p for p in pages
                                if p['name'] == 'playlist_20000')):

@@ -4,7 +4,7 @@
 //
 // For each page NAME: DIR/NAME.html (the body), DIR/NAME.expected (what the
 // parse command must list for it, CR LF after each value), and one line
-// "NAME KIND BYTES VALUES" in DIR/pages.txt.
+// "NAME KIND SHAPE BYTES VALUES" in DIR/pages.txt.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
       std::cerr << "bench_pages: cannot write " << base << "\n";
       return 1;
     }
-    list << page.name << ' ' << page.kind << ' ' << page.body.size() << ' '
-         << page.values.size() << '\n';
+    list << page.name << ' ' << page.kind << ' ' << page.shape << ' '
+         << page.body.size() << ' ' << page.values.size() << '\n';
   }
   return list ? 0 : 1;
 }

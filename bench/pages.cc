@@ -46,6 +46,11 @@ void append_hostile(std::string& page, const std::string& shape,
       const char c = static_cast<char>(byte(random));
       page.push_back(c == '=' ? '>' : c);
     }
+  } else if (shape == "blank_run") {
+    page += "<input type=\"checkbox\" value=\"open\" name=\"tracks[]\" />\r\n";
+    const std::string blank_line =
+        std::string(30, ' ') + "\t" + std::string(29, ' ') + "\r\n";
+    fill(page, bytes, [&](int) { return blank_line; });
   }
 }
 
@@ -57,8 +62,8 @@ std::string megabytes(std::size_t bytes) {
 
 BenchPage playlist_bench_page(int entries) {
   const PlaylistPage page = numbered_playlist("bench", entries);
-  return {"playlist_" + std::to_string(entries), "playlist", page.body,
-          page.values};
+  return {"playlist_" + std::to_string(entries), "playlist", "playlist",
+          page.body, page.values};
 }
 
 BenchPage hostile_bench_page(const std::string& shape, std::size_t bytes,
@@ -66,9 +71,11 @@ BenchPage hostile_bench_page(const std::string& shape, std::size_t bytes,
   BenchPage page;
   page.name = shape + "_" + megabytes(bytes);
   page.kind = "hostile";
+  page.shape = shape;
   if (lead_entries > 0) {
     const PlaylistPage lead = numbered_playlist("lead", lead_entries);
     page.name += "_after_" + std::to_string(lead_entries);
+    page.shape += "_after_" + std::to_string(lead_entries);
     page.body = lead.body;
     page.values = lead.values;
   }
@@ -85,6 +92,7 @@ BenchPage hostile_first_bench_page(const std::string& shape,
   page.name = shape + "_" + megabytes(bytes) + "_then_" +
               std::to_string(entries);
   page.kind = "hostile";
+  page.shape = shape + "_then_" + std::to_string(entries);
   append_hostile(page.body, shape, bytes);
   const PlaylistPage rest = numbered_playlist("then", entries);
   page.body += "\r\n" + rest.body;
@@ -100,6 +108,7 @@ BenchPage near_miss_between_bench_page(int entries) {
   BenchPage page;
   page.name = "near_miss_between_" + std::to_string(entries);
   page.kind = "hostile";
+  page.shape = "near_miss_between";
   const PlaylistPage plain = numbered_playlist("between", entries);
   std::string body;
   for (int n = 0; n < entries; ++n) {
@@ -125,6 +134,7 @@ BenchPage long_entry_bench_page(std::size_t bytes, int entries) {
   page.name = "long_entry_" + megabytes(bytes) + "_then_" +
               std::to_string(entries);
   page.kind = "hostile";
+  page.shape = "long_entry_then_" + std::to_string(entries);
   std::string body =
       "<li class=\"track\">\r\n"
       "  <input type=\"checkbox\" value=\"long\" name=\"tracks[]\" />\r\n";
@@ -141,7 +151,8 @@ BenchPage long_entry_bench_page(std::size_t bytes, int entries) {
 }
 
 std::vector<std::string> hostile_shapes() {
-  return {"no_tail", "near_miss", "one_line", "open_tail", "random"};
+  return {"no_tail", "near_miss", "one_line", "open_tail", "random",
+          "blank_run"};
 }
 
 std::vector<BenchPage> all_bench_pages() {
@@ -154,8 +165,12 @@ std::vector<BenchPage> all_bench_pages() {
     pages.push_back(hostile_bench_page(shape, kSmallHostile, kLeadEntries));
     pages.push_back(hostile_bench_page(shape, kLargeHostile, 0));
   }
-  pages.push_back(hostile_first_bench_page("one_line", kSmallHostile, 5000));
-  pages.push_back(near_miss_between_bench_page(20000));
+  for (std::size_t bytes : {kSmallHostile, kLargeHostile}) {
+    pages.push_back(hostile_first_bench_page("one_line", bytes, 5000));
+  }
+  for (int entries : {2000, 20000}) {
+    pages.push_back(near_miss_between_bench_page(entries));
+  }
   for (std::size_t bytes : {kSmallHostile, 4 * kSmallHostile, kLargeHostile}) {
     pages.push_back(long_entry_bench_page(bytes, 1000));
   }

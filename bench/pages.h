@@ -12,6 +12,7 @@ namespace zelvora {
 struct BenchPage {
   std::string name;                 // file-name friendly, unique
   std::string kind;                 // "playlist" or "hostile"
+  std::string shape;                // pages of one shape differ in size only
   std::string body;                 // the bytes the service would send
   std::vector<std::string> values;  // what the parse command lists
 };
@@ -34,11 +35,16 @@ BenchPage hostile_bench_page(const std::string& shape, std::size_t bytes,
 //   one_line   one line of value="a"x repeated
 //   open_tail  one entry whose tail is opened and then megabytes of spaces
 //   random     random bytes (no zero byte and no "=", so no match)
+//   blank_run  one entry whose value and name are followed by megabytes of
+//              blank lines (spaces, a tab, CR LF) and nothing that closes it
 std::vector<std::string> hostile_shapes();
 
 // Every page the benchmark runs: playlist pages of 100, 2 000 and 20 000
-// entries, and each hostile shape at a small and a large size, bare and
-// after a few hundred well-formed entries.
+// entries, each hostile shape at a small and a large size and at the small
+// size after a few hundred well-formed entries, and the mixed pages (a
+// hostile stretch, then ordinary entries; near misses between entries; a
+// first entry of megabytes), each at two sizes or more. What one more MB of
+// a shape costs is read from its smallest and largest page.
 std::vector<BenchPage> all_bench_pages();
 
 // The output the parse command gives for `values`: each value and CR LF.
