@@ -20,7 +20,6 @@ namespace {
 // program could read through the toolkit's public interface.
 constexpr const char* kWaylandConnectionLost = "The Wayland connection";
 
-WindowLossWatch* the_watch = nullptr;
 QtMessageHandler previous_handler = nullptr;
 // X11 windows of the program that another client destroyed.
 std::vector<WId> lost_windows;
@@ -94,7 +93,6 @@ bool any_window_left() {
 }  // namespace
 
 WindowLossWatch::WindowLossWatch() {
-  the_watch = this;
   lost_windows.clear();
   QCoreApplication::instance()->installNativeEventFilter(this);
   previous_handler = qInstallMessageHandler(on_message);
@@ -106,7 +104,6 @@ WindowLossWatch::~WindowLossWatch() {
   if (QCoreApplication::instance() != nullptr) {
     QCoreApplication::instance()->removeNativeEventFilter(this);
   }
-  if (the_watch == this) the_watch = nullptr;
 }
 
 bool WindowLossWatch::nativeEventFilter(const QByteArray& type, void* message,
