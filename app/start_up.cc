@@ -20,6 +20,7 @@
 #include "platform/http/request.h"
 #include "platform/window/display.h"
 #include "platform/window/platform_start_guard.h"
+#include "platform/window/window_loss.h"
 #include "platform/window/window_network_wait.h"
 
 namespace zelvora {
@@ -60,6 +61,9 @@ int run_zelvora(int argc, char** argv) {
   MainWindow window(on_parse_clicked);
   window.show();
   guard.release();
+  // A window destroyed by another client, or lost with the display, ends
+  // the program as a close does.
+  WindowLossWatch loss_watch;
   on_main_window_created();
   // Closing the window, the only one, ends the loop with status 0.
   const int status = application.exec();

@@ -9,7 +9,9 @@ namespace zelvora {
 void on_main_window_created();
 
 // Without arguments: starts the tool, runs its message loop until the main
-// window is closed and returns the exit status: 0 then. It starts on
+// window is closed, or gone without a close (destroyed by another client,
+// or lost with the display: platform/window/window_loss.h), and returns the
+// exit status: 0 then. It starts on
 // Wayland when WAYLAND_DISPLAY is set and on X11 otherwise, or on the
 // platform QT_QPA_PLATFORM names (platform/window/display.h). When there is
 // no display of either kind, says so in one line on stderr and returns 1

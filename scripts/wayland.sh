@@ -4,8 +4,8 @@
 # bus, through which the tests reach the program's accessibility tree (the
 # accessibility bus is started on it when first asked for). Sourced, not
 # run. start_wayland sets XDG_RUNTIME_DIR, WAYLAND_DISPLAY,
-# DBUS_SESSION_BUS_ADDRESS and ZELVORA_CLOSE_WINDOWS_FIFO; stop_wayland ends
-# both and removes the folder.
+# DBUS_SESSION_BUS_ADDRESS, ZELVORA_CLOSE_WINDOWS_FIFO and
+# ZELVORA_WINDOWS_REPORT; stop_wayland ends both and removes the folder.
 # The whole-program tests on Wayland start one each through
 # tests/support/wayland_session.h, which runs these functions.
 
@@ -21,25 +21,28 @@ ZELVORA_WAYLAND_LIMIT=${ZELVORA_WAYLAND_LIMIT:-60}
 
 # start_wayland [WIDTHxHEIGHT [CLOSE_MODULE]]: starts weston and the bus and
 # waits until both accept connections. With CLOSE_MODULE (the build's
-# tests/support/weston_close_module.c) weston loads it, and a byte written
-# to the FIFO ZELVORA_CLOSE_WINDOWS_FIFO closes every window; otherwise that
-# variable is empty. On failure says why, with the helper's own output, and
-# leaves nothing behind.
+# tests/support/weston_close_module.c) weston loads it: a byte written to
+# the FIFO ZELVORA_CLOSE_WINDOWS_FIFO closes every window, or makes another
+# request of it, such as a report of the windows into the file
+# ZELVORA_WINDOWS_REPORT; otherwise both variables are empty. On failure
+# says why, with the helper's own output, and leaves nothing behind.
 start_wayland() {
   local size=${1:-1280x1024} module=${2:-} folder address=
   local modules=()
   folder=$(mktemp -d "${TMPDIR:-/tmp}/zelvora-wayland-XXXXXX") || return 1
   chmod 700 "$folder"
   ZELVORA_WAYLAND_FOLDER=$folder
-  ZELVORA_CLOSE_WINDOWS_FIFO=
+  ZELVORA_CLOSE_WINDOWS_FIFO= ZELVORA_WINDOWS_REPORT=
   if [ -n "$module" ]; then
     ZELVORA_CLOSE_WINDOWS_FIFO=$folder/close-windows
+    ZELVORA_WINDOWS_REPORT=$folder/windows-report
     mkfifo -m 600 "$ZELVORA_CLOSE_WINDOWS_FIFO" || { stop_wayland; return 1; }
     modules=(--modules="$module")
   fi
   # No idle time: the shell would lock the screen after five idle minutes.
   env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$folder" \
     ZELVORA_CLOSE_WINDOWS_FIFO="$ZELVORA_CLOSE_WINDOWS_FIFO" \
+    ZELVORA_WINDOWS_REPORT="$ZELVORA_WINDOWS_REPORT" \
     weston --backend=headless-backend.so --socket=wayland-zelvora \
     --width="${size%x*}" --height="${size#*x}" --idle-time=0 "${modules[@]}" \
     </dev/null >"$folder/weston.log" 2>&1 &
@@ -62,7 +65,7 @@ start_wayland() {
   address=$(head -n 1 "$folder/bus-address")
   export XDG_RUNTIME_DIR=$folder WAYLAND_DISPLAY=wayland-zelvora
   export DBUS_SESSION_BUS_ADDRESS=$address
-  export ZELVORA_CLOSE_WINDOWS_FIFO
+  export ZELVORA_CLOSE_WINDOWS_FIFO ZELVORA_WINDOWS_REPORT
 }
 
 # weston_ready FOLDER: weston has started its shell and its socket is there
@@ -87,5 +90,5 @@ stop_wayland() {
   wait 2>/dev/null
   [ -n "$ZELVORA_WAYLAND_FOLDER" ] && rm -rf "$ZELVORA_WAYLAND_FOLDER"
   ZELVORA_BUS_PID='' ZELVORA_WESTON_PID='' ZELVORA_WAYLAND_FOLDER=''
-  ZELVORA_CLOSE_WINDOWS_FIFO=
+  ZELVORA_CLOSE_WINDOWS_FIFO='' ZELVORA_WINDOWS_REPORT=''
 }

@@ -26,6 +26,7 @@
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/accessible_tree.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ports.h"
 #include "tests/support/recording_server.h"
 #include "tests/support/wait.h"
 #include "tests/support/wayland_session.h"
@@ -39,6 +40,8 @@ using test_support::AccessibilityBus;
 using test_support::ChildProcess;
 using test_support::environment;
 using test_support::have_program;
+using test_support::loopback_authority;
+using test_support::unused_port;
 using test_support::PrivateWaylandSession;
 using test_support::RecordingServer;
 using test_support::ScreenBox;
@@ -196,6 +199,64 @@ TEST_F(WaylandProgramTest, WindowHasTheWholeClientAreaAndAClickLists) {
   ASSERT_TRUE(WIFEXITED(*status))
       << "ended by signal " << WTERMSIG(*status) << "; " << program.said();
   EXPECT_EQ(WEXITSTATUS(*status), 0) << program.said();
+}
+
+// The toplevel as the compositor knows it once the program has shown it;
+// nothing when none with the window's title came within a minute.
+std::optional<PrivateWaylandSession::Toplevel> shown_toplevel(
+    const PrivateWaylandSession& session, Program& program) {
+  std::optional<PrivateWaylandSession::Toplevel> found;
+  wait_until(
+      [&] {
+        if (program.child().wait_for_exit(0ms)) return true;
+        const auto toplevels = session.toplevels(20s);
+        if (!toplevels) return false;
+        for (const PrivateWaylandSession::Toplevel& t : *toplevels) {
+          if (t.title == kWindowTitle && t.width > 0) found = t;
+        }
+        return found.has_value();
+      },
+      60s, 100ms);
+  return found;
+}
+
+// The compositor is told that the window cannot be resized, so that it
+// offers no way to maximise it: its smallest and largest sizes agree, and
+// hold at least the client area. It is not maximised.
+TEST_F(WaylandProgramTest, CompositorKnowsTheWindowCannotBeMaximised) {
+  Program program(loopback_authority(unused_port()));
+  ASSERT_TRUE(program.child().started());
+  const auto toplevel = shown_toplevel(*session_, program);
+  ASSERT_TRUE(toplevel.has_value())
+      << "the compositor never showed the window; " << program.said();
+  EXPECT_EQ(std::vector<int>({toplevel->min_width, toplevel->min_height}),
+            std::vector<int>({toplevel->max_width, toplevel->max_height}))
+      << "smallest and largest size";
+  EXPECT_GE(toplevel->min_width, kClientWidth);
+  EXPECT_GE(toplevel->min_height, kClientHeight);
+  EXPECT_FALSE(toplevel->maximized);
+}
+
+// A window that goes without a close, because the compositor dropped the
+// program's connection with it, ends the program at once with status 0,
+// and without a word.
+TEST_F(WaylandProgramTest, WindowGoneWithTheConnectionEndsWithStatusZero) {
+  Program program(loopback_authority(unused_port()));
+  ASSERT_TRUE(program.child().started());
+  ASSERT_TRUE(shown_toplevel(*session_, program).has_value())
+      << "the compositor never showed the window; " << program.said();
+  const auto dropped_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session_->disconnect_a_client());
+  const std::optional<int> status = program.child().wait_for_exit(60s);
+  const auto took = std::chrono::steady_clock::now() - dropped_at;
+  ASSERT_TRUE(status.has_value())
+      << "still running a minute after its connection was dropped; "
+      << program.said();
+  ASSERT_TRUE(WIFEXITED(*status))
+      << "ended by signal " << WTERMSIG(*status) << "; " << program.said();
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << program.said();
+  EXPECT_LE(took, test_support::kAtOnce);
+  EXPECT_EQ(program.child().err(), "");
 }
 
 }  // namespace

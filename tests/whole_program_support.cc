@@ -21,13 +21,33 @@ constexpr const char* kSentinel = "clipboard-not-yet-copied";
 
 // The variables the program's start would take over the private X server:
 // every proxy setting, and a Wayland display or a platform of the session
-// the tests run in.
-std::vector<std::string> dropped_variables() {
+// the tests run in; and those the settings set or take away.
+std::vector<std::string> dropped_variables(const ProgramSettings& settings) {
   std::vector<std::string> dropped = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET",
                                       "QT_QPA_PLATFORM"};
   dropped.insert(dropped.end(), std::begin(test_support::kProxyVariables),
                  std::end(test_support::kProxyVariables));
+  dropped.insert(dropped.end(), settings.unset.begin(), settings.unset.end());
+  for (const std::string& variable : settings.environment) {
+    dropped.push_back(variable.substr(0, variable.find('=')));
+  }
   return dropped;
+}
+
+// The program's own variables: its proxy at `proxy` and the settings'.
+std::vector<std::string> with_proxy(const std::string& proxy,
+                                    const ProgramSettings& settings) {
+  std::vector<std::string> variables = {"http_proxy=http://" + proxy,
+                                        "no_proxy="};
+  variables.insert(variables.end(), settings.environment.begin(),
+                   settings.environment.end());
+  return variables;
+}
+
+test_support::ChildStreams streams(const ProgramSettings& settings) {
+  test_support::ChildStreams streams;
+  streams.keep_output = settings.keep_output;
+  return streams;
 }
 
 }  // namespace
@@ -44,11 +64,11 @@ std::string lines(const std::vector<std::string>& values) {
 
 // ---- the program and its window ----
 
-Program::Program(const std::string& proxy)
+Program::Program(const std::string& proxy, ProgramSettings settings)
     : child_({ZELVORA_PROGRAM},
-             test_support::environment(
-                 dropped_variables(),
-                 {"http_proxy=http://" + proxy, "no_proxy="})) {
+             test_support::environment(dropped_variables(settings),
+                                       with_proxy(proxy, settings)),
+             streams(settings)) {
   // Polling: `xdotool search --sync` was seen to hang.
   wait_until(
       [this] {
@@ -230,6 +250,11 @@ void Screen::request_close(const std::string& window) {
   event.xclient.data.l[1] = 2;  // from a pager or taskbar
   XSendEvent(display_, DefaultRootWindow(display_), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display_, False);
+}
+
+void Screen::kill_client(const std::string& window) {
+  XKillClient(display_, std::stoul(window));
   XSync(display_, False);
 }
 

@@ -32,6 +32,7 @@ namespace zelvora::whole_program {
 using Clock = std::chrono::steady_clock;
 // The test support every whole-program test file uses: an address where
 // nothing listens, and waiting on a condition.
+using test_support::kAtOnce;
 using test_support::loopback_authority;
 using test_support::unused_port;
 using test_support::wait_until;
@@ -66,13 +67,23 @@ std::string shell(const std::string& command);
 // What 编辑框2 shows for `values` once copied: one line each, ended.
 std::string lines(const std::vector<std::string>& values);
 
+// How a Program starts besides its proxy.
+struct ProgramSettings {
+  // Variables set for it ("NAME=value"), and variables taken away besides
+  // the proxy and platform ones.
+  std::vector<std::string> environment;
+  std::vector<std::string> unset;
+  // Keeps what it writes to stdout and stderr, for ChildProcess::err().
+  bool keep_output = false;
+};
+
 // The zelvora program on the private X server, started with its proxy at
 // `proxy` (host:port) and every other proxy setting taken away, as well as
 // a Wayland display or a platform of the session the tests run in.
 class Program {
  public:
   // Starts the program and waits (up to a minute) for its window.
-  explicit Program(const std::string& proxy);
+  explicit Program(const std::string& proxy, ProgramSettings settings = {});
 
   bool has_window() const { return !window_.empty(); }
   const std::string& window() const { return window_; }
@@ -164,6 +175,10 @@ class Screen {
   // Asks the window manager to close `window`, as a taskbar or the frame's
   // close button does.
   void request_close(const std::string& window);
+
+  // Has the X server close the connection of the client that made
+  // `window`, as xkill does: the client loses its display with its windows.
+  void kill_client(const std::string& window);
 
  private:
   _XDisplay* display_;

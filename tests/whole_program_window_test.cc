@@ -1,14 +1,18 @@
 // The built zelvora program's window as the window manager sees it (see
-// whole_program_support.h): its frame, the actions it allows, its icon, and
-// a close that ends the program with status 0, also while a click fetches.
+// whole_program_support.h): its frame, the actions it allows, its icon, a
+// start that prints nothing, and the end of the program with status 0 at
+// once, however its window goes, also while a click fetches.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +25,29 @@ namespace zelvora::whole_program {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long after `since` the program ended, waiting up to a minute, and
+// its wait status; nothing for the status when it still runs.
+struct Ending {
+  std::optional<int> status;
+  std::chrono::milliseconds after;
+};
+Ending ending(Program& program, Clock::time_point since) {
+  Ending e;
+  e.status = program.child().wait_for_exit(60s);
+  e.after =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
+  return e;
+}
+
+// Checks that the program ended by itself with status 0, within kAtOnce of
+// what ended it.
+void expect_ended_at_once_with_status_zero(const Ending& e) {
+  ASSERT_TRUE(e.status.has_value()) << "still running a minute later";
+  ASSERT_TRUE(WIFEXITED(*e.status)) << "ended by signal " << WTERMSIG(*e.status);
+  EXPECT_EQ(WEXITSTATUS(*e.status), 0);
+  EXPECT_LE(e.after, kAtOnce) << "ended only " << e.after.count() << " ms later";
+}
 
 // Makes the program's window the active one and waits until it is, so that
 // keys sent next reach it, not the window that was active before; on a busy
@@ -79,24 +106,117 @@ TEST_F(FetchTest, WindowStaysPaintedAndClosesAtOnceDuringTheFetch) {
     // The second click comes before the close: its command runs first,
     // and its fetch is called off at once as well.
     if (c.click_again) program.click(kButton1);
+    if (c.close_by_keys) activate(program);
     const auto closed_at = Clock::now();
     if (c.close_by_keys) {
-      activate(program);
       shell("xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1");
     } else {
       screen_->request_close(program.window());
     }
     // The fetch alone would last at least 15 s more.
-    const std::optional<int> status = program.child().wait_for_exit(10s);
-    ASSERT_TRUE(status.has_value()) << "still running after the close";
+    const Ending e = ending(program, closed_at);
     RecordProperty(std::string(c.name) + "_close_to_exit_ms",
-                   static_cast<int>(std::chrono::duration_cast<
-                                        std::chrono::milliseconds>(
-                                        Clock::now() - closed_at)
-                                        .count()));
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+                   static_cast<int>(e.after.count()));
+    expect_ended_at_once_with_status_zero(e);
   }
+}
+
+// The window can also go without a close: another client destroys it
+// (xdotool windowclose), or the X server drops the program's connection
+// (xkill). The program ends as after a close, at once and with status 0,
+// saying nothing, whether it was idle or a click was waiting on a silent
+// service.
+TEST_F(FetchTest, WindowGoneWithoutACloseEndsTheProgramWithStatusZero) {
+  struct Case {
+    const char* name;
+    bool fetching;
+    bool connection_lost;  // otherwise the window is destroyed
+  };
+  const Case cases[] = {{"destroyed_while_idle", false, false},
+                        {"destroyed_while_fetching", true, false},
+                        {"connection_lost_while_idle", false, true},
+                        {"connection_lost_while_fetching", true, true}};
+  server_.on_any([this](const httplib::Request&, httplib::Response&) {
+    server_.stall(60s);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int arrivals = server_.arrivals();
+    ProgramSettings settings;
+    settings.keep_output = true;
+    Program program(server_.authority(), settings);
+    ASSERT_TRUE(program.has_window()) << program.child().err();
+    if (c.fetching) {
+      program.click(kButton1);
+      ASSERT_TRUE(server_.wait_for_arrivals(arrivals + 1, 20s)) << "no request";
+    }
+    const auto gone_at = Clock::now();
+    if (c.connection_lost) {
+      screen_->kill_client(program.window());
+    } else {
+      shell("xdotool windowclose " + program.window() + " >/dev/null 2>&1");
+    }
+    expect_ended_at_once_with_status_zero(ending(program, gone_at));
+    EXPECT_EQ(program.child().err(), "");
+  }
+}
+
+// A start that succeeds prints nothing: not the notes on a platform it
+// passed over for X11 (a Wayland display whose socket is missing, with or
+// without a runtime folder; a platform that is not installed), nor the
+// toolkit's remarks on the session. Only the debug messages that the
+// logging rules ask for come out, as asked.
+TEST_F(WholeProgramTest, StartThatSucceedsPrintsNothing) {
+  const std::filesystem::path runtime =
+      std::filesystem::temp_directory_path() /
+      ("zelvora-runtime-" + std::to_string(getpid()));
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  const std::string runtime_folder = "XDG_RUNTIME_DIR=" + runtime.string();
+  const std::string missing_socket = "WAYLAND_DISPLAY=zelvora-no-such-socket";
+  struct Case {
+    const char* name;
+    ProgramSettings settings;
+    // Every line of stderr starts so; nullptr: there is none.
+    const char* every_line_starts;
+  };
+  const Case cases[] = {
+      {"x11", {{runtime_folder}, {}}, nullptr},
+      {"wayland_socket_missing", {{runtime_folder, missing_socket}, {}},
+       nullptr},
+      {"wayland_socket_and_runtime_folder_missing",
+       {{missing_socket}, {"XDG_RUNTIME_DIR"}},
+       nullptr},
+      {"platform_not_installed",
+       {{runtime_folder, "QT_QPA_PLATFORM=zelvora-no-such-platform;xcb"}, {}},
+       nullptr},
+      {"debug_messages_asked_for",
+       {{runtime_folder, missing_socket,
+         "QT_LOGGING_RULES=qt.qpa.plugin.debug=true"},
+        {}},
+       "qt.qpa.plugin: "},
+  };
+  Screen screen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramSettings settings = c.settings;
+    settings.keep_output = true;
+    Program program(loopback_authority(unused_port()), settings);
+    ASSERT_TRUE(program.has_window()) << program.child().err();
+    screen.request_close(program.window());
+    expect_ended_at_once_with_status_zero(ending(program, Clock::now()));
+    const std::string said = program.child().err();
+    if (c.every_line_starts == nullptr) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_NE(said, "");
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(line.starts_with(c.every_line_starts)) << line;
+    }
+  }
+  std::filesystem::remove_all(runtime);
 }
 
 class OtherScreenTest : public WholeProgramTest {
@@ -146,11 +266,9 @@ TEST_F(OtherScreenTest, FrameIsCentredWithTheIconAndClosingEndsWithStatusZero) {
   }
 
   activate(program);
+  const auto closed_at = Clock::now();
   shell("xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1");
-  const std::optional<int> status = program.child().wait_for_exit(10s);
-  ASSERT_TRUE(status.has_value()) << "still running after alt+F4";
-  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  expect_ended_at_once_with_status_zero(ending(program, closed_at));
 }
 
 }  // namespace

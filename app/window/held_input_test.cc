@@ -20,6 +20,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,29 +47,31 @@ namespace {
 // The private X server of this test program; made in main.
 test_support::PrivateXServer* x_server = nullptr;
 
-// Counts the double-click events that reach the windows. Installed before
+// Counts the events of one type that reach the windows. Installed before
 // the network waiter, it sees each such event once, when it goes to the
 // window: at once on an idle window, when it is replayed otherwise.
-class DoubleClickCount : public QObject {
+class EventCount : public QObject {
  public:
-  DoubleClickCount() { QCoreApplication::instance()->installEventFilter(this); }
+  explicit EventCount(QEvent::Type type) : type_(type) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   int count() const { return count_; }
   void reset() { count_ = 0; }
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonDblClick &&
-        receiver->isWindowType()) {
-      ++count_;
-    }
+    if (event->type() == type_ && receiver->isWindowType()) ++count_;
     return false;
   }
 
  private:
+  QEvent::Type type_;
   int count_ = 0;
 };
 
-class HeldInputTest : public testing::TestWithParam<InputSequence> {
+// A fresh main window on the private X server, real X input sent to it from
+// another thread, and a slow service for its clicks.
+class HeldInputFixture : public testing::Test {
  protected:
   void SetUp() override {
     if (x_server == nullptr) GTEST_SKIP() << "xdotool or Xvfb is missing";
@@ -85,7 +89,9 @@ class HeldInputTest : public testing::TestWithParam<InputSequence> {
            1);
     setenv("no_proxy", "", 1);
     setenv("NO_PROXY", "", 1);
-    double_clicks_ = std::make_unique<DoubleClickCount>();
+    double_clicks_ =
+        std::make_unique<EventCount>(QEvent::MouseButtonDblClick);
+    presses_ = std::make_unique<EventCount>(QEvent::MouseButtonPress);
     waiter_ = std::make_unique<WindowNetworkWaiter>();
     install_network_waiter(waiter_.get());
   }
@@ -95,6 +101,7 @@ class HeldInputTest : public testing::TestWithParam<InputSequence> {
     if (waiter_) install_network_waiter(nullptr);
     waiter_.reset();
     double_clicks_.reset();
+    presses_.reset();
   }
 
   // Runs `fn` on the window's thread and returns what it gives; for the
@@ -177,28 +184,62 @@ class HeldInputTest : public testing::TestWithParam<InputSequence> {
         60000);
   }
 
-  // Sends the row to a fresh window, idle or during a fetch, and returns
-  // what it left; nothing when the input could not be sent.
-  std::optional<Outcome> run(const InputSequence& row, bool during_fetch) {
-    MainWindow window(on_parse_clicked);
+  // Shows `window` and waits until it is active where the window manager
+  // placed it; false, with the problem, when it never is.
+  bool shown(MainWindow& window) {
     window.show();
     if (!QTest::qWaitForWindowActive(&window, 20000)) {
       problem_ = "the window never became active";
-      return std::nullopt;
+      return false;
     }
     window_id_ = window.winId();
     if (!placed(window_id_)) {
       problem_ = "the window manager never placed the window";
-      return std::nullopt;
+      return false;
     }
+    return true;
+  }
+
+  // Runs `send` on a thread of its own, with the event loop running on
+  // this one until it has finished (it waits on the loop, and has limits
+  // of its own).
+  void run_sender(const std::function<void()>& send) {
+    std::atomic<bool> finished = false;
+    std::thread sender([&] {
+      send();
+      finished = true;
+    });
+    while (!finished)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    sender.join();
+  }
+
+  SlowService service_;
+  std::unique_ptr<EventCount> double_clicks_;
+  std::unique_ptr<EventCount> presses_;
+  std::unique_ptr<WindowNetworkWaiter> waiter_;
+  std::unique_ptr<XEventMarks> marks_;
+  unsigned long window_id_ = 0;
+  test_support::ScreenBox client_;
+  std::string problem_;
+};
+
+class HeldInputTest : public HeldInputFixture,
+                      public testing::WithParamInterface<InputSequence> {
+ protected:
+  // Sends the row to a fresh window, idle or during a fetch, and returns
+  // what it left; nothing when the input could not be sent.
+  std::optional<Outcome> run(const InputSequence& row, bool during_fetch) {
+    MainWindow window(on_parse_clicked);
+    if (!shown(window)) return std::nullopt;
     auto* button =
         qobject_cast<QPushButton*>(window.control(Control::kButton1));
     if (during_fetch) service_.arm();
     const int first = service_.server().arrivals() + 1;
-    std::atomic<bool> sent = false, finished = false;
+    bool sent = false;
     marks_->reset_key_presses();
     double_clicks_->reset();
-    std::thread sender([&] {
+    run_sender([&] {
       // The pointer waits on the window's face; then the first click: a
       // fetch that ends at once, or one that waits for the test while the
       // row's input arrives.
@@ -212,13 +253,7 @@ class HeldInputTest : public testing::TestWithParam<InputSequence> {
               hold_key(row.held_key, row.key_presses));
       service_.release();
       sent = sent && settled() && send(row.after) && settled();
-      finished = true;
     });
-    // The sender waits on the event loop (and has limits of its own), so
-    // the loop runs until it has finished.
-    while (!finished)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    sender.join();
     if (!sent) return std::nullopt;
     Outcome outcome;
     const auto requests = service_.server().requests();
@@ -240,14 +275,6 @@ class HeldInputTest : public testing::TestWithParam<InputSequence> {
     outcome.double_clicks = double_clicks_->count();
     return outcome;
   }
-
-  SlowService service_;
-  std::unique_ptr<DoubleClickCount> double_clicks_;
-  std::unique_ptr<WindowNetworkWaiter> waiter_;
-  std::unique_ptr<XEventMarks> marks_;
-  unsigned long window_id_ = 0;
-  test_support::ScreenBox client_;
-  std::string problem_;
 };
 
 // Each row's input has the same effect whether it arrives while the window
@@ -273,6 +300,58 @@ TEST_P(HeldInputTest, ActsAsOnAnIdleWindow) {
   EXPECT_EQ(idle->fetched.size(), static_cast<size_t>(row.fetches)) << "idle";
   EXPECT_FALSE(idle->button_down) << "idle";
   EXPECT_EQ(*busy, *idle);
+}
+
+using CloseDuringReplayTest = HeldInputFixture;
+
+// Closing the window while the input held during a fetch is being let out
+// closes it at once: the rest of that input, clicks a second apart whose
+// pauses alone would take about nine seconds more, goes out without them.
+// A close request that is held behind them and forgotten, or let out only
+// after them, fails.
+TEST_F(CloseDuringReplayTest, ClosesAtOnce) {
+  constexpr int kClicks = 12;
+  MainWindow window(on_parse_clicked);
+  ASSERT_TRUE(shown(window)) << problem_;
+  auto* button = qobject_cast<QPushButton*>(window.control(Control::kButton1));
+  service_.arm();
+  const int first = service_.server().arrivals() + 1;
+  bool sent = false, replaying = false, closed = false;
+  std::chrono::milliseconds took{};
+  run_sender([&] {
+    sent = send("mousemove {face}");
+    QMetaObject::invokeMethod(button, &QPushButton::click,
+                              Qt::QueuedConnection);
+    // The clicks fall on the window's face, where they do nothing but take
+    // their time when let out.
+    sent = sent && service_.server().wait_for_arrivals(first, kLimit) &&
+           send("click --repeat " + std::to_string(kClicks) +
+                " --delay 1000 1");
+    const int before = on_window_thread([&] { return presses_->count(); });
+    service_.release();
+    if (!sent) return;
+    // Two presses out: the rest are being let out, with their pauses.
+    replaying = test_support::wait_until(
+        [&] {
+          return on_window_thread([&] { return presses_->count(); }) >=
+                 before + 2;
+        },
+        kLimit);
+    if (!replaying) return;
+    const auto asked = std::chrono::steady_clock::now();
+    marks_->request_close(window_id_);
+    closed = test_support::wait_until(
+        [&] { return on_window_thread([&] { return !window.isVisible(); }); },
+        kLimit);
+    took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+  });
+  ASSERT_TRUE(sent) << problem_;
+  ASSERT_TRUE(replaying) << "the held clicks were never let out";
+  ASSERT_TRUE(closed) << "the close request was never handled";
+  RecordProperty("close_during_replay_ms", static_cast<int>(took.count()));
+  EXPECT_LE(took, test_support::kAtOnce)
+      << "closed only " << took.count() << " ms after the request";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -301,6 +380,8 @@ int main(int argc, char** argv) {
     if (x_server->ready()) {
       qputenv("QT_QPA_PLATFORM", "xcb");
       application = std::make_unique<QApplication>(argc, argv);
+      // A test window that closes must not end the tests' event loops.
+      QApplication::setQuitOnLastWindowClosed(false);
     }
   }
   const int status = RUN_ALL_TESTS();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QWindow>
 
 #include "app/window/accessible_texts.h"
 #include "app/window/hidden_selection.h"
@@ -201,6 +202,9 @@ bool MainWindow::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   switch (event->type()) {
     case QEvent::Show:
+      refuse_maximised_state();
+      fit_to_frame();
+      break;
     case QEvent::Move:
     case QEvent::Resize:
       fit_to_frame();
@@ -209,6 +213,27 @@ bool MainWindow::event(QEvent* event) {
       break;
   }
   return handled;
+}
+
+void MainWindow::refuse_maximised_state() {
+  if (watching_state_ || windowHandle() == nullptr) return;
+  watching_state_ = true;
+  // The window's own state, whoever set it: a frame drawn by the toolkit
+  // asks for it directly, without the widget, and a window manager's
+  // request arrives as the same change. Put back at once, the window
+  // system gets the request to leave the state with the one to enter it.
+  // The widget keeps a state of its own, which a call on it sets first.
+  QWindow* window = windowHandle();
+  connect(window, &QWindow::windowStateChanged, this,
+          [this, window](Qt::WindowState) {
+            const Qt::WindowStates states = window->windowStates();
+            if (states & Qt::WindowMaximized) {
+              window->setWindowStates(states & ~Qt::WindowMaximized);
+            }
+            if (windowState() & Qt::WindowMaximized) {
+              setWindowState(windowState() & ~Qt::WindowMaximized);
+            }
+          });
 }
 
 void MainWindow::fit_to_frame() {

@@ -43,11 +43,14 @@ class MainWindow : public QWidget {
   // window manager has framed the window, as far as the client area keeps
   // at least kClientWidth x kClientHeight; on Wayland the client area is
   // exactly that, and the frame goes around it (window_layout.h).
+  // The window is never maximised: whatever asks for it (a frame's button,
+  // a window manager, a call), it goes back to its normal state at once.
   bool event(QEvent* event) override;
 
  private:
   void build_controls(std::function<void()> on_button1_clicked);
   void fit_to_frame();
+  void refuse_maximised_state();
 
   QLineEdit* edit1_;
   QLineEdit* edit3_;
@@ -56,6 +59,7 @@ class MainWindow : public QWidget {
   // The frame margins the client size was last fitted to.
   QMargins fitted_margins_;
   bool centred_with_frame_ = false;
+  bool watching_state_ = false;
 };
 
 }  // namespace zelvora

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -223,6 +224,35 @@ TEST_F(MainWindowTest, WindowIsFixedWithoutMaximise) {
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_EQ(window_->palette().color(QPalette::Window),
             QApplication::palette().color(QPalette::Button));
+}
+
+// The window cannot be maximised, whatever asks for it: the window's own
+// state set directly (as a frame that the toolkit draws itself does, on
+// Wayland), or the widget's. It is back in its normal state at once, at
+// its fixed size.
+TEST_F(MainWindowTest, RefusesTheMaximisedState) {
+  struct Case {
+    const char* name;
+    void (*maximise)(MainWindow&);
+  };
+  const Case cases[] = {
+      {"window_state",
+       [](MainWindow& w) {
+         w.windowHandle()->setWindowStates(Qt::WindowMaximized);
+       }},
+      {"widget_state", [](MainWindow& w) { w.showMaximized(); }},
+  };
+  const QSize size = window_->size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(window_->windowHandle(), nullptr);
+    c.maximise(*window_);
+    EXPECT_FALSE(window_->windowHandle()->windowStates() & Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window_->windowHandle()->windowStates() & Qt::WindowMaximized);
+    EXPECT_FALSE(window_->isMaximized());
+    EXPECT_EQ(window_->size(), size);
+  }
 }
 
 // The outer size and place as the window manager shows them, once it has

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ constexpr std::string_view kInstalledList = "Available platform plugins";
 
 struct HeldMessage {
   QtMsgType type;
-  std::string category;
+  std::optional<std::string> category;  // none for the toolkit's own
   QString text;
 };
 
@@ -78,7 +79,7 @@ std::string cause_of(const std::vector<HeldMessage>& held,
     }
     add_part(cause, one_line(message.text));
     only_plugin_notes =
-        only_plugin_notes && message.category == kPluginCategory;
+        only_plugin_notes && message.category.value_or("") == kPluginCategory;
   }
   const std::string fatal_line = one_line(fatal);
   const size_t list = fatal_line.find(kInstalledList);
@@ -176,10 +177,11 @@ void hold_or_refuse(QtMsgType type, const QMessageLogContext& context,
   GuardState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (type != QtFatalMsg) {
-    const std::string category =
-        context.category != nullptr ? context.category : "";
+    std::optional<std::string> category;
+    if (context.category != nullptr) category = context.category;
     s.held.push_back({type, category, text});
-    s.held_text += category + ": " + text.toStdString() + "\n";
+    if (category) s.held_text += *category + ": ";
+    s.held_text += text.toStdString() + "\n";
     return;
   }
   std::string cause = one_line(QString::fromLocal8Bit(end_capture(s)));
@@ -212,19 +214,18 @@ void PlatformStartGuard::release() {
   released_ = true;
   GuardState& s = state();
   std::vector<HeldMessage> held;
-  std::string written;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     qInstallMessageHandler(s.previous);
     held.swap(s.held);
     s.held_text.clear();
-    written = end_capture(s);
+    end_capture(s);
   }
-  std::fwrite(written.data(), 1, written.size(), stderr);
   for (const HeldMessage& message : held) {
-    if (message.category == kPluginCategory) continue;
-    const QMessageLogContext context(nullptr, 0, nullptr,
-                                     message.category.c_str());
+    if (message.type != QtDebugMsg) continue;
+    const QMessageLogContext context(
+        nullptr, 0, nullptr,
+        message.category ? message.category->c_str() : nullptr);
     qt_message_output(message.type, context, message.text);
   }
 }

@@ -25,9 +25,13 @@ class PlatformStartGuard {
   PlatformStartGuard(const PlatformStartGuard&) = delete;
   PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;
 
-  // The platform is up: messages go where they went before the guard, the
-  // held ones first, except the toolkit's notes on platforms of the list it
-  // could not start before it started a later one.
+  // The platform is up: messages go where they went before the guard. Of
+  // what was held only the debug messages go out, as they were told: the
+  // toolkit writes its own only where the logging rules ask for them. The
+  // rest (its notes, warnings and errors, and what libraries wrote to
+  // stderr themselves) told how the start went, on platforms passed over
+  // above all, and a start that succeeded has nothing to report: it is
+  // dropped.
   void release();
 
  private:

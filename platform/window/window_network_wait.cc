@@ -263,6 +263,11 @@ bool WindowNetworkWaiter::eventFilter(QObject* receiver, QEvent* event) {
     close_requested_ = true;
     event->ignore();  // not closed yet; the held copy still asks to close
     if (waiting_loop_ != nullptr) waiting_loop_->quit();
+    // Delivery that waits out a pause goes on at once, without it.
+    if (replay_timer_.isActive()) {
+      replay_timer_.stop();
+      deliver_later();
+    }
   }
   return true;
 }
@@ -282,8 +287,9 @@ void WindowNetworkWaiter::after_command() {
 
 WindowNetworkWaiter::Clock::time_point WindowNetworkWaiter::due(
     const HeldEvent& event) const {
-  if (!last_delivered_ || event.time == 0 || last_delivered_->time == 0 ||
-      event.time <= last_delivered_->time) {
+  // A window about to close has no use for the timing of its input.
+  if (close_requested_ || !last_delivered_ || event.time == 0 ||
+      last_delivered_->time == 0 || event.time <= last_delivered_->time) {
     return Clock::time_point::min();
   }
   const auto pause = std::min<std::chrono::milliseconds>(

@@ -22,7 +22,10 @@
 //     above all), as it would between two inputs on an idle window.
 //   * A close request for a window during a transfer calls the transfer
 //     off at once; until the held close request has been delivered, every
-//     later transfer is called off too.
+//     later transfer is called off too. Once a close request is held, the
+//     input ahead of it goes out without its pauses, so that the window
+//     closes at once, whether the request came during the transfer or
+//     while held input was being delivered.
 //   * The toolkit's wait cursor shows from the start of a transfer until
 //     the event loop runs again after the command.
 //
@@ -96,7 +99,8 @@ class WindowNetworkWaiter : public QObject, public NetworkWaiter {
   // or sets the replay timer for it.
   void deliver_next();
   // When `event` goes out: the pause before it, after the one delivered
-  // last; at once when it has no time or follows nothing.
+  // last; at once when it has no time or follows nothing, or while a close
+  // request is held.
   Clock::time_point due(const HeldEvent& event) const;
 
   int transfers_ = 0;

@@ -28,6 +28,18 @@ void XEventMarks::set_auto_repeat(int delay_ms, int interval_ms) {
   XSync(display_, False);
 }
 
+void XEventMarks::request_close(unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
 bool XEventMarks::pass_mark(unsigned long window,
                             std::chrono::milliseconds limit) {
   // A property change: the toolkit selects them on its windows, and the

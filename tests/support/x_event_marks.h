@@ -39,6 +39,10 @@ class XEventMarks : public QAbstractNativeEventFilter {
   // thread than the window thread, whose event loop must run meanwhile.
   bool pass_mark(unsigned long window, std::chrono::milliseconds limit);
 
+  // Asks the program to close the X window `window`, as a window manager
+  // does when the user closes it (WM_DELETE_WINDOW).
+  void request_close(unsigned long window);
+
   // The key presses the toolkit has read since the last reset.
   int key_presses() const { return key_presses_; }
   void reset_key_presses() { key_presses_ = 0; }
