@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/sample_service/playlist_page.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ending_table.h"
+#include "tests/support/raw_server.h"
 #include "tests/support/recording_server.h"
 
 namespace zelvora {
@@ -136,13 +138,23 @@ TEST(CommandLineProgramTest, EachEndingHasItsStatusAndTheSharedWords) {
       {"closed_without_answer", 3}, {"broke_off_mid_body", 3},
       {"no_http_answer", 3},        {"body_over_the_limit", 3},
       {"redirect_loop", 3},         {"time_out", 4},
+      {"redirect_to_ftp", 3},       {"redirect_to_file", 3},
+      {"header_line_of_1_MiB", 3},  {"headers_of_400_KB_in_lines_of_1_KB", 3},
+      {"tls_handshake_failed", 3},  {"identifier_of_560_KiB", 2},
+      {"network_unreachable", 3},
   };
   for (const test_support::NamedEnding& row :
        test_support::ending_table(120s)) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(exit_statuses.contains(row.name));
+    if (row.window_only != nullptr) {
+      // Its exit status is listing_verdict's (command_line_test).
+      std::printf("[ window only ] %s: %s\n", row.name, row.window_only);
+      continue;
+    }
     const test_support::EndingServer server(row);
-    const ProgramRun run = run_zelvora({"--list", "book"}, server.proxy());
+    const ProgramRun run =
+        run_zelvora({"--list", row.identifier}, server.proxy());
     ListingResult ending = row.ending;
     ending.value_count = static_cast<Integer>(row.page.values.size());
     const int exit_status = exit_statuses.at(row.name);
@@ -151,6 +163,108 @@ TEST(CommandLineProgramTest, EachEndingHasItsStatusAndTheSharedWords) {
     EXPECT_EQ(run.err, exit_status == 0
                            ? ""
                            : "zelvora: " + outcome_message(ending) + "\n");
+  }
+}
+
+// The receive time-out counts from the last byte, wherever it falls: a
+// status line sent a byte a second takes longer than the 15-second
+// time-out in all, and is waited for.
+TEST(CommandLineProgramTest, AStatusLineSentAByteASecondIsWaitedFor) {
+  const PlaylistPage page = numbered_playlist("book", 2);
+  test_support::RawServer server(
+      [&page](test_support::RawServer& raw, int socket) {
+        for (char byte : std::string("HTTP/1.1 200 OK\r\n")) {
+          if (!raw.send_all(socket, std::string(1, byte)) ||
+              !raw.pause(1000ms)) {
+            return;
+          }
+        }
+        raw.send_all(socket, "Content-Length: " +
+                                 std::to_string(page.body.size()) +
+                                 "\r\n\r\n" + page.body);
+      });
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun run = run_zelvora({"--list", "book"}, server.authority());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(gbk_lines(run.out), page.values);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 15s);
+}
+
+// An identifier and segment as long as arguments may be (128 KiB each,
+// MAX_ARG_STRLEN), of characters the address escapes, make a request head
+// over 1 MiB with the Referer that repeats them: it is refused before
+// anything is sent, with status 2, as the window's note says for a longer
+// identifier typed there (the shared table's identifier_of_560_KiB).
+TEST(CommandLineProgramTest, AnAddressTooLongToSendIsRefused) {
+  RecordingServer server;
+  serve(server, numbered_playlist("book", 1));
+  const std::string longest(131070, '"');
+  const ProgramRun run = run_zelvora(
+      {"--list", longest, "--segment", longest}, server.authority());
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "zelvora: " +
+                outcome_message({{HttpTransferOutcome::kRequestTooLarge}}) +
+                "\n");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// --max-time bounds the whole fetch, however steadily the service sends:
+// past it the run ends with status 4 and says so in seconds. Within it, or
+// with 0, the run is the run without the option.
+TEST(CommandLineProgramTest, MaxTimeBoundsTheWholeFetch) {
+  const PlaylistPage page = numbered_playlist("book", 2);
+  // A body that comes a byte every 100 ms for as long as the server lives.
+  test_support::RawServer endless([](test_support::RawServer& raw, int socket) {
+    if (!raw.send_all(socket,
+                      "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")) {
+      return;
+    }
+    while (raw.pause(100ms) && raw.send_all(socket, "x")) {
+    }
+  });
+  RecordingServer answering;
+  serve(answering, page);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string proxy;
+    int exit_status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"endless_body_one_second", {"--list", "book", "--max-time", "1"},
+       endless.authority(), 4,
+       "zelvora: no response: the whole fetch took longer than 1 second\n"},
+      {"endless_body_fraction", {"--list", "book", "-m", "0.75"},
+       endless.authority(), 4,
+       "zelvora: no response: the whole fetch took longer than 0.75 "
+       "seconds\n"},
+      {"answered_within", {"--list", "book", "--max-time", "30"},
+       answering.authority(), 0, ""},
+      {"answered_within_joined", {"--max-time=2.5", "--list", "book"},
+       answering.authority(), 0, ""},
+      {"zero_is_no_limit", {"--list", "book", "--max-time", "0"},
+       answering.authority(), 0, ""},
+  };
+  const ProgramRun plain =
+      run_zelvora({"--list", "book"}, answering.authority());
+  ASSERT_EQ(plain.exit_status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = run_zelvora(c.arguments, c.proxy);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.err, c.err);
+    if (c.exit_status == 0) {
+      EXPECT_EQ(run.out, plain.out);
+    } else {
+      EXPECT_EQ(run.out, "");
+      // Well short of the 15-second receive time-out, which never came.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 14s);
+    }
   }
 }
 
@@ -164,6 +278,8 @@ TEST(CommandLineProgramTest, HelpVersionAndBadArguments) {
   };
   const std::vector<std::string> help = {
       "Usage: zelvora", "--list ID [--segment S]", "--version",
+      "[--max-time SECONDS]", "-m, --max-time <SECONDS>",
+      "longer than --max-time allows", "for 15 seconds",
       "\\n line feed", "U+FFFD", "Exit status:", "  0  ", "  1  ", "  2  ",
       "  3  ", "  4  ", "  5  "};
   const Case cases[] = {
@@ -179,6 +295,25 @@ TEST(CommandLineProgramTest, HelpVersionAndBadArguments) {
        "zelvora: unexpected argument 'extra'"},
       {"identifier_without_option", {"book"}, 2, {},
        "zelvora: unexpected argument 'book'"},
+      {"max_time_without_value", {"--list", "x", "--max-time"}, 2, {},
+       "zelvora: Missing value after '--max-time'."},
+      {"max_time_not_a_number", {"--list", "x", "--max-time", "soon"}, 2, {},
+       "zelvora: --max-time: 'soon' is not a number of seconds from 0 to "
+       "2147483"},
+      {"max_time_negative", {"--list", "x", "--max-time", "-1"}, 2, {},
+       "zelvora: --max-time: '-1' is not a number of seconds from 0 to "
+       "2147483"},
+      {"max_time_exponent", {"--list", "x", "--max-time", "1e3"}, 2, {},
+       "zelvora: --max-time: '1e3' is not a number of seconds from 0 to "
+       "2147483"},
+      {"max_time_too_long", {"--list", "x", "--max-time", "2147484"}, 2, {},
+       "zelvora: --max-time: '2147484' is not a number of seconds from 0 "
+       "to 2147483"},
+      {"max_time_empty", {"--list", "x", "--max-time", ""}, 2, {},
+       "zelvora: --max-time: '' is not a number of seconds from 0 to "
+       "2147483"},
+      {"max_time_alone", {"--max-time", "5"}, 2, {},
+       "zelvora: missing --list ID"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

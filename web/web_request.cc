@@ -18,9 +18,6 @@ constexpr const char* kMethodNames[] = {
 constexpr Integer kPost = 1;
 constexpr Integer kDefaultTimeoutMs = 15000;
 constexpr Integer kNamedProxy = 2;
-constexpr Integer kOptionIgnoredCertificateErrors = 4;
-constexpr Integer kOptionFollowRedirects = 6;
-constexpr Integer kIgnoreAllCertificateErrors = 0x3300;
 const Text kCrLf = "\r\n";
 
 bool contains(const Text& block, const Text& sought) {
@@ -105,6 +102,12 @@ Text collect_cookies(const Text& response_headers) {
 }  // namespace
 
 Bytes web_request(const Text& url, const WebRequestOptions& options) {
+  FetchEnding ending;
+  return web_request(url, options, ending);
+}
+
+Bytes web_request(const Text& url, const WebRequestOptions& options,
+                  FetchEnding& ending) {
   const bool cookie_merge = options.cookie_merge.value_or(true);
   CoInitialize();
   Integer method = options.method.value_or(0);
@@ -115,6 +118,7 @@ Bytes web_request(const Text& url, const WebRequestOptions& options) {
     request = *options.request_object;
   } else if (!request.create(kHttpRequestProgId)) {
     CoUninitialize();
+    ending = {HttpTransferOutcome::kFailed, HttpFailureCause::kOther};
     return Bytes();
   }
 
@@ -126,6 +130,10 @@ Bytes web_request(const Text& url, const WebRequestOptions& options) {
   }
   request.put("Option",
               {kOptionIgnoredCertificateErrors, kIgnoreAllCertificateErrors});
+  if (options.fetch_time_limit_ms.value_or(0) > 0) {
+    request.put("Option",
+                {kOptionFetchTimeLimit, *options.fetch_time_limit_ms});
+  }
 
   Text headers = options.request_headers ? *options.request_headers : Text();
   complete_header_block(headers, url, method);
@@ -136,11 +144,11 @@ Bytes web_request(const Text& url, const WebRequestOptions& options) {
   send_header_block(request, headers);
 
   const Bytes body_bytes = options.body_bytes.value_or(Bytes());
-  if (bytes_length(body_bytes) > 0) {
-    request.call("Send", {AutomationValue(body_bytes)});
-  } else {
-    request.call("Send", {options.body_text.value_or(Text())});
-  }
+  const AutomationStatus sent =
+      bytes_length(body_bytes) > 0
+          ? request.call("Send", {AutomationValue(body_bytes)})
+          : request.call("Send", {options.body_text.value_or(Text())});
+  ending = send_ending(sent);
 
   // The body shares the request object's buffer. It stays an automation
   // value until the object is released below: then nothing else holds the

@@ -7,15 +7,16 @@
 #include <optional>
 
 #include "platform/automation/automation.h"
+#include "platform/http/fetch_ending.h"
 #include "values/value_types.h"
 
 namespace zelvora {
 
-// The sixteen optional inputs of web_request, in their fixed order. A pure
-// input is supplied when its optional holds a value; an input that the call
-// writes back is supplied by pointing at the caller's variable (nullptr:
-// left out). A left-out input counts as its type's empty value except where
-// noted.
+// The sixteen optional inputs of web_request, in their fixed order, and
+// behind them one of the tool's own. A pure input is supplied when its
+// optional holds a value; an input that the call writes back is supplied by
+// pointing at the caller's variable (nullptr: left out). A left-out input
+// counts as its type's empty value except where noted.
 struct WebRequestOptions {
   std::optional<Integer> method;  // 0..7: GET POST HEAD PUT OPTIONS DELETE
                                   // TRACE CONNECT; anything else is GET
@@ -39,6 +40,10 @@ struct WebRequestOptions {
   std::optional<Integer> proxy_auth_mode;          // left out: 1 (Basic)
   std::optional<AutomationObject> request_object;  // used instead of a new one
   std::optional<Boolean> cookie_merge;             // left out: true
+  // The tool's own: milliseconds the whole fetch may take, whatever
+  // arrives meanwhile (kFetchTooLong); left out, 0 or less: no such limit,
+  // and the request object is not asked for one.
+  std::optional<Integer> fetch_time_limit_ms;
 };
 
 // Makes one request to `url` (handed to the request object unchanged) and
@@ -49,6 +54,13 @@ struct WebRequestOptions {
 // after a merge (cookie_merge true and request_cookies supplied) the merged
 // cookies into both request_cookies and returned_cookies.
 Bytes web_request(const Text& url, const WebRequestOptions& options = {});
+
+// The same request, which also hands its caller how the fetch ended, as
+// the request object's Send reported it (send_ending,
+// platform/http/request.h): {kFailed, kOther} when no request object could
+// be created.
+Bytes web_request(const Text& url, const WebRequestOptions& options,
+                  FetchEnding& ending);
 
 }  // namespace zelvora
 

@@ -39,6 +39,11 @@ TEST_F(WebRequestCallsTest, FailedCreationTouchesNothing) {
   EXPECT_EQ(response_headers, "old");
   EXPECT_EQ(status, 42);
   EXPECT_EQ(object_services_depth(), 0);
+  // The overload says so: no request could be made.
+  FetchEnding ending;
+  EXPECT_THAT(web_request(kUrl, options, ending), IsEmpty());
+  EXPECT_EQ(ending, (FetchEnding{HttpTransferOutcome::kFailed,
+                                 HttpFailureCause::kOther}));
 }
 
 TEST_F(WebRequestCallsTest, SuppliedRequestObjectIsUsedAndKept) {
@@ -75,6 +80,10 @@ TEST_F(WebRequestCallsTest, SuppliedEmptyRequestObjectSendsNothing) {
   EXPECT_EQ(headers, "Accept: */*" + kDefaults);
   EXPECT_EQ(response_headers, "");
   EXPECT_EQ(status, 0);
+  // Send on an empty holder went nowhere.
+  FetchEnding ending;
+  web_request(kUrl, options, ending);
+  EXPECT_EQ(ending, FetchEnding{HttpTransferOutcome::kBadRequest});
 }
 
 

@@ -183,6 +183,28 @@ TEST_F(WebRequestCallsTest, TimeoutRules) {
   }
 }
 
+// The limit on the whole fetch goes to the object as its own Option 100,
+// after the certificate option; without one, no such Option is written.
+TEST_F(WebRequestCallsTest, FetchTimeLimitIsOptionOneHundredWhenGiven) {
+  const std::vector<std::pair<std::optional<Integer>, bool>> cases = {
+      {std::nullopt, false}, {0, false}, {-3, false}, {2500, true}};
+  for (const auto& [limit, written] : cases) {
+    SCOPED_TRACE(limit.value_or(-999));
+    WebRequestOptions options;
+    options.fetch_time_limit_ms = limit;
+    web_request(kUrl, options);
+    const std::vector<std::string>& got = made_.back()->calls;
+    const auto certificates =
+        std::find(got.begin(), got.end(), "Option=4,13056");
+    ASSERT_NE(certificates, got.end());
+    EXPECT_EQ(std::count(got.begin(), got.end(), "Option=100,2500"),
+              written ? 1 : 0);
+    if (written) {
+      EXPECT_EQ(*(certificates + 1), "Option=100,2500");
+    }
+  }
+}
+
 struct ProxyCase {
   std::optional<Text> address, user, password;
   std::optional<Integer> mode;

@@ -5,11 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/automation/object_services.h"
 #include "platform/http/request.h"
+#include "tests/support/ports.h"
 #include "tests/support/recording_server.h"
 #include "tests/support/web_request_testing.h"
 
@@ -128,6 +131,54 @@ TEST_F(WebRequestWireTest, StalledServerEndsAtTheTimeoutGiven) {
   EXPECT_EQ(response_headers, "");
   // Sanity only: far below the 15-second default and the server's stall.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+}
+
+// The overload hands over how the fetch ended, as the request object's
+// Send reported it; its other results are those of the plain call.
+TEST_F(WebRequestWireTest, EndingIsHandedToTheCaller) {
+  server_.on("/stall", [this](const httplib::Request&, httplib::Response&) {
+    server_.stall(std::chrono::seconds(60));
+  });
+  server_.on("/gone", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 404;
+    res.set_content("gone", "text/plain");
+  });
+  using O = HttpTransferOutcome;
+  struct Case {
+    const char* name;
+    std::string url;
+    std::optional<Integer> timeout_seconds;
+    std::optional<Integer> fetch_time_limit_ms;
+    FetchEnding ending;
+    Integer status;
+    std::string body;
+  };
+  const std::string refused =
+      "http://" + test_support::loopback_authority(test_support::unused_port());
+  const Case cases[] = {
+      {"answered", server_.url("/a"), {}, {}, {}, 200, "ok"},
+      {"error_status", server_.url("/gone"), {}, {}, {}, 404, "gone"},
+      {"refused_connection", refused + "/a", {}, {},
+       {O::kFailed, HttpFailureCause::kConnectionRefused}, 0, ""},
+      {"address_refused_by_open", server_.url("/a\tb"), {}, {},
+       {O::kBadRequest}, 0, ""},
+      {"timed_out", server_.url("/stall"), 1, {}, {O::kTimedOut}, 0, ""},
+      {"fetch_too_long", server_.url("/stall"), 30, 300, {O::kFetchTooLong},
+       0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Integer status = -1;
+    WebRequestOptions options;
+    options.status = &status;
+    options.timeout_seconds = c.timeout_seconds;
+    options.fetch_time_limit_ms = c.fetch_time_limit_ms;
+    FetchEnding ending{O::kCancelled};
+    const Bytes body = web_request(c.url, options, ending);
+    EXPECT_EQ(ending, c.ending);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(text_of(body), c.body);
+  }
 }
 
 TEST_F(WebRequestWireTest, ProxyWithAndWithoutCredentials) {

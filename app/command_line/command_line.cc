@@ -5,8 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,7 +30,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: zelvora\n"
-    "  or:  zelvora --list ID [--segment S]\n"
+    "  or:  zelvora --list ID [--segment S] [--max-time SECONDS]\n"
     "  or:  zelvora --help | --version\n";
 
 constexpr char kDescription[] =
@@ -37,6 +41,10 @@ constexpr char kDescription[] =
     "prints the value of every track entry on standard output, one a line,\n"
     "in page order, as UTF-8; no window opens and no display is needed.\n"
     "The http_proxy environment variable is honoured.\n"
+    "\n"
+    "A fetch gives up when nothing arrives from the service for 15 seconds,\n"
+    "however long it has taken so far: a service that keeps sending, however\n"
+    "slowly, is waited for. --max-time bounds the whole fetch as well.\n"
     "\n";
 
 constexpr char kEpilogue[] =
@@ -70,10 +78,13 @@ constexpr char kEpilogue[] =
     "  1  the service answered with another status (a message says which);\n"
     "     the values its page held are printed all the same\n"
     "  2  the command line was not understood, ID or S cannot be sent, or\n"
-    "     the request was refused before anything was sent\n"
+    "     the request was refused before anything was sent (its address\n"
+    "     is not valid, or too long)\n"
     "  3  no response: no connection to the service, or no usable answer\n"
     "     (a message says why, where it is known)\n"
-    "  4  no response: the request timed out\n"
+    "  4  no response: the request timed out: nothing arrived for 15 seconds,\n"
+    "     the connection was not made in time, or the whole fetch took\n"
+    "     longer than --max-time allows\n"
     "  5  what it had to print could not all be written to standard output\n"
     "     or standard error (a message says why, where it still can)\n";
 
@@ -129,8 +140,47 @@ std::string values_problem(const QString& identifier, const QString& segment,
   return address_problem(identifier, segment);
 }
 
+// The milliseconds a --max-time of `value` seconds allows, rounded up; 0
+// for 0 (no limit, as curl has it). Nothing for a value that is no
+// decimal number of seconds, or one over about 24 days.
+std::optional<Integer> max_time_ms(const QString& value) {
+  const std::string text = value.toStdString();
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction =
+      point == std::string::npos ? "" : text.substr(point + 1);
+  const auto digits = [](const std::string& part) {
+    return std::all_of(part.begin(), part.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if ((whole.empty() && fraction.empty()) || !digits(whole) ||
+      !digits(fraction)) {
+    return std::nullopt;
+  }
+  constexpr std::int64_t kMostMs = std::numeric_limits<Integer>::max();
+  std::int64_t ms = 0;
+  for (char digit : whole) {
+    ms = ms * 10 + (digit - '0') * 1000;
+    if (ms > kMostMs) return std::nullopt;
+  }
+  std::int64_t unit = 100;
+  bool beyond = false;  // a digit past the milliseconds that is not 0
+  for (char digit : fraction) {
+    if (unit > 0) {
+      ms += (digit - '0') * unit;
+      unit /= 10;
+    } else if (digit != '0') {
+      beyond = true;
+    }
+  }
+  if (beyond) ++ms;
+  if (ms > kMostMs) return std::nullopt;
+  return static_cast<Integer>(ms);
+}
+
 // Fetches the page, prints its values and says what the request came to.
-int list_playlist(const Text& identifier, const Text& segment) {
+int list_playlist(const Text& identifier, const Text& segment,
+                  Integer fetch_time_limit_ms) {
   // As the window's start-up does.
   OleInitialize();
   register_http_request_class();
@@ -138,12 +188,14 @@ int list_playlist(const Text& identifier, const Text& segment) {
   // The first write that fails ends the writing; the request is not
   // called off for it, since it is already done when values come.
   int write_error = 0;
-  const ListingResult result =
-      playlist_values(identifier, segment, [&](const Text& value) {
+  const ListingResult result = playlist_values(
+      identifier, segment,
+      [&](const Text& value) {
         if (write_error == 0) {
           write_error = put_text(stdout, listing_line(value));
         }
-      });
+      },
+      fetch_time_limit_ms);
   if (write_error == 0) write_error = flush_text(stdout);
   // A listing cut short by a full disk must not pass for a whole one.
   if (write_error != 0) return write_failed("values", write_error);
@@ -192,9 +244,11 @@ ListingVerdict listing_verdict(const ListingResult& result) {
       exit_status = kExitErrorStatus;
       break;
     case ListingEnd::kRefused:  // nothing was sent
+    case ListingEnd::kRequestTooLarge:
       exit_status = kExitUsage;
       break;
     case ListingEnd::kTimedOut:
+    case ListingEnd::kFetchTooLong:
       exit_status = kExitTimedOut;
       break;
     default:
@@ -217,7 +271,12 @@ int run_command_line(int argc, char** argv) {
   const QCommandLineOption segment(
       {"s", "segment"}, "The last segment of the playlist address (1).", "S",
       "1");
-  parser.addOptions({help, version, list, segment});
+  const QCommandLineOption max_time(
+      {"m", "max-time"},
+      "Give up when the whole fetch takes longer than SECONDS, a decimal "
+      "number such as 2.5 (0: no limit, as without the option).",
+      "SECONDS");
+  parser.addOptions({help, version, list, segment, max_time});
   if (!parser.parse(decode_arguments(argc, argv, encoding))) {
     return usage_error(terminal_text(parser.errorText(), encoding));
   }
@@ -231,12 +290,23 @@ int run_command_line(int argc, char** argv) {
     return print_out("zelvora " ZELVORA_VERSION "\n", "version");
   }
   if (!parser.isSet(list)) return usage_error("missing --list ID");
+  std::optional<Integer> fetch_time_limit_ms = 0;
+  if (parser.isSet(max_time)) {
+    fetch_time_limit_ms = max_time_ms(parser.value(max_time));
+    if (!fetch_time_limit_ms) {
+      return usage_error(terminal_text(
+          "--max-time: '" + parser.value(max_time) +
+              "' is not a number of seconds from 0 to 2147483",
+          encoding));
+    }
+  }
   // Nothing is sent for a value the address cannot carry as given.
   const std::string problem =
       values_problem(parser.value(list), parser.value(segment), encoding);
   if (!problem.empty()) return error_line(kExitUsage, problem);
   return list_playlist(qstring_to_text(parser.value(list)),
-                       qstring_to_text(parser.value(segment)));
+                       qstring_to_text(parser.value(segment)),
+                       *fetch_time_limit_ms);
 }
 
 }  // namespace zelvora

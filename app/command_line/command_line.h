@@ -1,7 +1,8 @@
-// The program's command line: `zelvora --list ID [--segment S]` runs the
-// same parse as a click on 按钮1 with ID in 编辑框1 and prints the values
-// instead of listing them in the window; `--help` and `--version` say what
-// the program is. None of it needs a display.
+// The program's command line: `zelvora --list ID [--segment S]
+// [--max-time SECONDS]` runs the same parse as a click on 按钮1 with ID in
+// 编辑框1, the whole fetch bounded by SECONDS when given, and prints the
+// values instead of listing them in the window; `--help` and `--version`
+// say what the program is. None of it needs a display.
 #ifndef ZELVORA_APP_COMMAND_LINE_COMMAND_LINE_H_
 #define ZELVORA_APP_COMMAND_LINE_COMMAND_LINE_H_
 
@@ -18,7 +19,8 @@ inline constexpr int kExitErrorStatus = 1;  // a response with another status
 inline constexpr int kExitUsage = 2;        // a command line it cannot run,
                                             // a request it cannot send
 inline constexpr int kExitNoResponse = 3;   // no connection, no usable answer
-inline constexpr int kExitTimedOut = 4;     // no response within the time-out
+inline constexpr int kExitTimedOut = 4;     // no response within the time-out,
+                                            // or within --max-time
 inline constexpr int kExitWriteFailed = 5;  // stdout or stderr refused a write
 
 // `value` (GBK) as one line of the listing: UTF-8 ending in LF, a byte

@@ -44,27 +44,33 @@ TEST(ListingVerdictTest, EachKindOfEndingHasItsStatusAndLine) {
   using C = HttpFailureCause;
   using O = HttpTransferOutcome;
   const Case cases[] = {
-      {{O::kOk, C::kNone, 200, 2}, kExitListed},
-      {{O::kOk, C::kNone, 204, 0}, kExitListed},
-      {{O::kOk, C::kNone, 404, 0}, kExitErrorStatus},
-      {{O::kOk, C::kNone, 500, 3}, kExitErrorStatus},
-      {{O::kOk, C::kNone, 304, 0}, kExitErrorStatus},
-      {{O::kTimedOut, C::kNone, 0, 0}, kExitTimedOut},
-      {{O::kFailed, C::kNameNotFound, 0, 0}, kExitNoResponse},
-      {{O::kFailed, C::kConnectionRefused, 0, 0}, kExitNoResponse},
-      {{O::kFailed, C::kConnectionBroke, 0, 0}, kExitNoResponse},
-      {{O::kFailed, C::kMalformedResponse, 0, 0}, kExitNoResponse},
-      {{O::kFailed, C::kOther, 0, 0}, kExitNoResponse},
-      {{O::kTooManyRedirects, C::kNone, 0, 0}, kExitNoResponse},
-      {{O::kBodyTooLarge, C::kNone, 0, 0}, kExitNoResponse},
-      {{O::kCancelled, C::kNone, 0, 0}, kExitNoResponse},
+      {{{O::kOk}, 200, 2}, kExitListed},
+      {{{O::kOk}, 204, 0}, kExitListed},
+      {{{O::kOk}, 404, 0}, kExitErrorStatus},
+      {{{O::kOk}, 500, 3}, kExitErrorStatus},
+      {{{O::kOk}, 304, 0}, kExitErrorStatus},
+      {{{O::kTimedOut}}, kExitTimedOut},
+      {{{O::kFetchTooLong}, 0, 0, 2500}, kExitTimedOut},
+      {{{O::kFailed, C::kNameNotFound}}, kExitNoResponse},
+      {{{O::kFailed, C::kConnectionRefused}}, kExitNoResponse},
+      {{{O::kFailed, C::kNoConnection}}, kExitNoResponse},
+      {{{O::kFailed, C::kSecureConnectionFailed}}, kExitNoResponse},
+      {{{O::kFailed, C::kConnectionBroke}}, kExitNoResponse},
+      {{{O::kFailed, C::kMalformedResponse}}, kExitNoResponse},
+      {{{O::kFailed, C::kOther}}, kExitNoResponse},
+      {{{O::kTooManyRedirects}}, kExitNoResponse},
+      {{{O::kRedirectNotFollowed}}, kExitNoResponse},
+      {{{O::kHeadersTooLarge}}, kExitNoResponse},
+      {{{O::kBodyTooLarge}}, kExitNoResponse},
+      {{{O::kCancelled}}, kExitNoResponse},
       // Refused by the request layer: nothing was sent, so it is no
       // missing response.
-      {{O::kBadRequest, C::kNone, 0, 0}, kExitUsage},
+      {{{O::kBadRequest}}, kExitUsage},
+      {{{O::kRequestTooLarge}}, kExitUsage},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.result.outcome));
-    SCOPED_TRACE(static_cast<int>(c.result.cause));
+    SCOPED_TRACE(static_cast<int>(c.result.ending.outcome));
+    SCOPED_TRACE(static_cast<int>(c.result.ending.cause));
     SCOPED_TRACE(c.result.status);
     const ListingVerdict verdict = listing_verdict(c.result);
     EXPECT_EQ(verdict.exit_status, c.exit_status);

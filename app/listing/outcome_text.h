@@ -17,15 +17,21 @@ enum class ListingEnd {
   kNoEntries,          // a 2xx response whose page held none
   kErrorStatus,        // a response with another status, entries or none
   kRefused,            // the request layer refused the request: nothing sent
+  kRequestTooLarge,    // refused for its size (the address): nothing sent
   kNameNotFound,       // no connection: the host name did not resolve
   kConnectionRefused,  // no connection: it was refused
+  kNoConnection,       // no connection, for another reason
+  kSecureConnectionFailed,  // connected, but no TLS connection was set up
   kConnectionBroke,    // the connection broke off before the response ended
   kMalformedResponse,  // the answer was no HTTP response
-  kNoConnection,       // no connection or no answer, for another reason
-  kTimedOut,           // nothing arrived within the time limit
-  kTooManyRedirects,
+  kRedirectNotFollowed,  // a redirect to an address the tool won't follow
+  kHeadersTooLarge,    // the answer's headers passed libcurl's limits
   kBodyTooLarge,       // the body passed the transfer's limit
+  kTooManyRedirects,
+  kTimedOut,           // nothing arrived within the time limit
+  kFetchTooLong,       // the whole fetch passed its own limit (--max-time)
   kCancelled,          // the wait was called off (the window closed)
+  kFailed,             // failed for a reason the transfer does not name
 };
 
 // The ending of `result`.

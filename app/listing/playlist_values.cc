@@ -1,7 +1,8 @@
 #include "app/listing/playlist_values.h"
 
+#include <algorithm>
+
 #include "app/listing/playlist_pattern.h"
-#include "platform/http/request.h"
 #include "regex/regex_object.h"
 #include "values/bytes.h"
 #include "values/text.h"
@@ -16,7 +17,8 @@ constexpr std::string_view kSegmentSeparator = "/";
 
 ListingResult playlist_values(
     const Text& play_page_id, const Text& final_segment,
-    const std::function<void(const Text& value)>& take_value) {
+    const std::function<void(const Text& value)>& take_value,
+    Integer fetch_time_limit_ms) {
   // The expression object begins its object services before web_request
   // takes its own, so those nest inside.
   RegexObject expression;
@@ -26,11 +28,13 @@ ListingResult playlist_values(
   Integer status = 0;
   WebRequestOptions options;
   options.status = &status;
-  const Text page = bytes_to_text(web_request(address, options));
+  if (fetch_time_limit_ms > 0) {
+    options.fetch_time_limit_ms = fetch_time_limit_ms;
+  }
   ListingResult result;
-  result.outcome = last_send_outcome();
-  result.cause = last_send_failure_cause();
+  const Text page = bytes_to_text(web_request(address, options, result.ending));
   result.status = status;
+  result.fetch_time_limit_ms = std::max<Integer>(fetch_time_limit_ms, 0);
   // Its result does not matter: without a match collection the count is 0.
   static_cast<void>(expression.create(Text(PLAYLIST_PATTERN), page));
   const Integer count = expression.match_count();

@@ -125,35 +125,27 @@ QString qstring(const std::u16string& text) {
 // say the same for the same ending; the window adds a click that the
 // request layer refuses and a last one that lists values again.
 TEST_F(OutputNoteTest, EachClickShowsTheNoteOfItsOutcomeAndListsWhatItFound) {
-  struct Click {
-    test_support::NamedEnding row;
-    Text identifier = "book";
-  };
-  std::vector<Click> clicks;
   // The receive time-out is cut to one second here.
-  for (test_support::NamedEnding& row : test_support::ending_table(60s)) {
-    clicks.push_back({std::move(row)});
-  }
+  std::vector<test_support::NamedEnding> clicks =
+      test_support::ending_table(60s);
   const PlaylistPage entries = numbered_playlist("book", 3);
   // A tab in the identifier: the request layer refuses the address, and
   // nothing is sent.
-  clicks.push_back({{"refused_by_the_request_layer", nullptr, "", entries,
-                     {HttpTransferOutcome::kBadRequest}},
-                    "bo\tok"});
-  clicks.push_back({{"page_with_entries_again", nullptr, "", entries,
-                     {HttpTransferOutcome::kOk, HttpFailureCause::kNone, 200}}});
-  for (const Click& click_row : clicks) {
-    const test_support::NamedEnding& c = click_row.row;
+  clicks.push_back({"refused_by_the_request_layer", nullptr, "", entries,
+                    {{HttpTransferOutcome::kBadRequest}}, "bo\tok"});
+  clicks.push_back({"page_with_entries_again", nullptr, "", entries,
+                    {{HttpTransferOutcome::kOk}, 200}});
+  for (const test_support::NamedEnding& c : clicks) {
     SCOPED_TRACE(c.name);
     const test_support::EndingServer server(c);
     use_proxy(server.proxy());
-    write_control_text(Control::kEdit1, click_row.identifier);
+    write_control_text(Control::kEdit1, Text(c.identifier));
     // Typed text goes with the click, like the list before it.
     append_control_text(Control::kEdit2, "typed");
     const std::size_t sends = log_.notes_at_send.size();
     click();
     ListingResult ending = c.ending;
-    const bool answered = ending.outcome == HttpTransferOutcome::kOk;
+    const bool answered = ending.ending.outcome == HttpTransferOutcome::kOk;
     const std::vector<std::string> values =
         answered ? c.page.values : std::vector<std::string>();
     ending.value_count = static_cast<Integer>(values.size());

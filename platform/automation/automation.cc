@@ -38,6 +38,8 @@ AutomationError error_for(AutomationStatus status) {
       return AutomationError::kBadArguments;
     case AutomationStatus::kFailed:
       break;
+    default:  // a status of the class's own: a failure
+      break;
   }
   return AutomationError::kFailed;
 }
@@ -149,17 +151,17 @@ bool AutomationObject::create(std::string_view prog_id) {
   }
 }
 
-bool AutomationObject::invoke(const MemberName& name, MemberKind kind,
-                              std::initializer_list<AutomationArgument> args,
-                              AutomationValue& result) {
+AutomationStatus AutomationObject::run(
+    const MemberName& name, MemberKind kind,
+    std::initializer_list<AutomationArgument> args, AutomationValue& result) {
   result.clear();
   if (object_ == nullptr) {
     record_error(AutomationError::kEmptyHolder);
-    return false;
+    return AutomationStatus::kFailed;
   }
   if (kind == MemberKind::kPropertyPut && args.size() == 0) {
     record_error(AutomationError::kBadArguments);  // a write needs a value
-    return false;
+    return AutomationStatus::kBadArguments;
   }
   try {
     // The object stays alive for the whole call even if the member lets
@@ -170,27 +172,26 @@ bool AutomationObject::invoke(const MemberName& name, MemberKind kind,
     const MemberTable* table = object->members();
     const int id =
         table != nullptr ? name.id_in(*table) : MemberTable::kNoMember;
-    auto run = [&](MemberKind as) {
+    auto run_as = [&](MemberKind as) {
       if (table == nullptr) return object->invoke(name.name(), as, values, result);
       if (id == MemberTable::kNoMember) return AutomationStatus::kUnknownMember;
       return object->invoke_member(id, as, values, result);
     };
-    AutomationStatus status = run(kind);
+    AutomationStatus status = run_as(kind);
     if (status == AutomationStatus::kUnknownMember &&
         kind == MemberKind::kPropertyGet && values.empty()) {
       result.clear();
-      status = run(MemberKind::kMethod);
+      status = run_as(MemberKind::kMethod);
     }
     if (status != AutomationStatus::kOk) {
       result.clear();
       record_error(error_for(status));
-      return false;
     }
-    return true;
+    return status;
   } catch (...) {
     result.clear();
     record_error(AutomationError::kFailed);
-    return false;
+    return AutomationStatus::kFailed;
   }
 }
 
@@ -223,10 +224,10 @@ double AutomationObject::real_result(const AutomationValue& result) {
   return number;
 }
 
-void AutomationObject::call(const MemberName& name,
-                            std::initializer_list<AutomationArgument> args) {
+AutomationStatus AutomationObject::call(
+    const MemberName& name, std::initializer_list<AutomationArgument> args) {
   AutomationValue result;
-  invoke(name, MemberKind::kMethod, args, result);
+  return run(name, MemberKind::kMethod, args, result);
 }
 
 std::string AutomationObject::call_text(

@@ -29,13 +29,30 @@ namespace zelvora {
 // How a member is reached.
 enum class MemberKind { kMethod, kPropertyGet, kPropertyPut };
 
-// What an invocation came to.
-enum class AutomationStatus {
+// What an invocation came to. Besides these, a class may fail a member
+// with a status of its own (class_status), as a real automation object's
+// failed call reports an error code of its class: to the layer it is a
+// failure like kFailed, and a caller that knows the class reads it (the
+// HTTP request object's Send reports so how its fetch ended,
+// platform/http/request.h).
+enum class AutomationStatus : std::int32_t {
   kOk,
   kUnknownMember,    // no member of that name and kind
   kBadArguments,     // wrong number or kind of arguments
   kFailed,           // the member ran and failed
 };
+
+// The status of a class's own with number `code` (0 or more); every code
+// gives a status of its own, none of them one of the four above.
+constexpr AutomationStatus class_status(std::int32_t code) {
+  return static_cast<AutomationStatus>(0x100 + code);
+}
+
+// The number of a status of a class's own, or -1 for one of the four.
+constexpr std::int32_t class_status_code(AutomationStatus status) {
+  const std::int32_t value = static_cast<std::int32_t>(status);
+  return value >= 0x100 ? value - 0x100 : -1;
+}
 
 // Error codes recorded for the calling thread.
 enum class AutomationError {
@@ -180,9 +197,12 @@ class AutomationObject {
   // site (a static constant, or a field of the caller) spares the name
   // lookup on every call after the first.
 
-  // Method calls, by the kind of result wanted.
-  void call(const MemberName& name,
-            std::initializer_list<AutomationArgument> args = {});
+  // Method calls, by the kind of result wanted. `call` returns what the
+  // call came to, the member's own status included (kFailed for an empty
+  // holder or a call that threw); a caller that wants no more than "it
+  // failed" reads last_automation_error instead.
+  AutomationStatus call(const MemberName& name,
+                        std::initializer_list<AutomationArgument> args = {});
   std::string call_text(const MemberName& name,
                         std::initializer_list<AutomationArgument> args = {});
   AutomationObject call_object(
@@ -211,10 +231,17 @@ class AutomationObject {
   // through invoke with result kinds the tool itself never asks for.
   friend class AutomationTesting;
 
-  // Runs one member; false (and an error code) on any failure.
+  // Runs one member and returns what it came to; any status but kOk
+  // records an error code.
+  AutomationStatus run(const MemberName& name, MemberKind kind,
+                       std::initializer_list<AutomationArgument> args,
+                       AutomationValue& result);
+  // As run; false on any failure.
   bool invoke(const MemberName& name, MemberKind kind,
               std::initializer_list<AutomationArgument> args,
-              AutomationValue& result);
+              AutomationValue& result) {
+    return run(name, kind, args, result) == AutomationStatus::kOk;
+  }
   // The number `result` holds; 0 and the error kBadResult when it cannot be
   // read as one.
   static double real_result(const AutomationValue& result);

@@ -148,6 +148,52 @@ TEST_F(AutomationTest, IdentifiersKeepTwoByteCharactersApart) {
   unregister_automation_class(id);
 }
 
+// ---- What a call came to ----
+
+// call returns the status of the call, a status of the class's own
+// included, and records an error code for every failure as before.
+TEST_F(AutomationTest, CallReturnsTheStatusOfTheCall) {
+  AutomationObject holder = make();
+  struct Case {
+    const char* member;
+    std::vector<AutomationArgument> args;
+    AutomationStatus status;
+    AutomationError error;
+  };
+  const Case cases[] = {
+      {"Echo", {1}, AutomationStatus::kOk, AutomationError::kNone},
+      {"Echo", {}, AutomationStatus::kBadArguments,
+       AutomationError::kBadArguments},
+      {"NoSuchMember", {}, AutomationStatus::kUnknownMember,
+       AutomationError::kUnknownMember},
+      {"Fail", {}, AutomationStatus::kFailed, AutomationError::kFailed},
+      {"FailOwn", {}, class_status(42), AutomationError::kFailed},
+      {"Throw", {}, AutomationStatus::kFailed, AutomationError::kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    reset_automation_error();
+    const AutomationStatus status = c.args.empty()
+                                        ? holder.call(c.member)
+                                        : holder.call(c.member, {c.args[0]});
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(last_automation_error(), c.error);
+  }
+  AutomationObject empty;
+  reset_automation_error();
+  EXPECT_EQ(empty.call("Echo", {1}), AutomationStatus::kFailed);
+  EXPECT_EQ(last_automation_error(), AutomationError::kEmptyHolder);
+  // A class's own statuses stand apart from the four and from each other.
+  EXPECT_EQ(class_status_code(class_status(0)), 0);
+  EXPECT_EQ(class_status_code(class_status(42)), 42);
+  EXPECT_NE(class_status(0), class_status(1));
+  for (AutomationStatus plain :
+       {AutomationStatus::kOk, AutomationStatus::kUnknownMember,
+        AutomationStatus::kBadArguments, AutomationStatus::kFailed}) {
+    EXPECT_EQ(class_status_code(plain), -1);
+  }
+}
+
 TEST(SameMemberNameTest, FoldsOnlyLettersOfTheirOwn) {
   struct Case {
     const char* a;

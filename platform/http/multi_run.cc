@@ -104,6 +104,7 @@ class WaiterTransferScope {
 }  // namespace
 
 CURLcode run_on_multi(CURL* easy, const std::function<bool()>& within_limits,
+                      const std::function<void()>& bytes_arrived,
                       bool& cancelled) {
   MultiHandle multi(curl_multi_init());
   if (!multi) return CURLE_OUT_OF_MEMORY;
@@ -136,6 +137,7 @@ CURLcode run_on_multi(CURL* easy, const std::function<bool()>& within_limits,
         break;
       }
       for (const SocketWatch& socket : ready) {
+        if (socket.read) bytes_arrived();
         const int events = (socket.read ? CURL_CSELECT_IN : 0) |
                            (socket.write ? CURL_CSELECT_OUT : 0);
         curl_multi_socket_action(multi.get(), socket.socket, events, &running);

@@ -17,21 +17,9 @@ namespace {
 using Args = std::span<const AutomationValue>;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-// How the calling thread's last Send ended, and why when it failed.
-thread_local HttpTransferOutcome last_send = HttpTransferOutcome::kOk;
-thread_local HttpFailureCause last_send_cause = HttpFailureCause::kNone;
-
-// Option indexes and certificate-error flags the object knows.
-constexpr std::int32_t kOptionUrl = 1;
-constexpr std::int32_t kOptionIgnoredCertificateErrors = 4;
-constexpr std::int32_t kOptionFollowRedirects = 6;
-constexpr std::int32_t kIgnoreUnknownAuthority = 0x0100;
-constexpr std::int32_t kIgnoreWrongUsage = 0x0200;
-constexpr std::int32_t kIgnoreInvalidName = 0x1000;
-constexpr std::int32_t kIgnoreInvalidDate = 0x2000;
-constexpr std::int32_t kKnownCertificateFlags =
-    kIgnoreUnknownAuthority | kIgnoreWrongUsage | kIgnoreInvalidName |
-    kIgnoreInvalidDate;
+// Send's own statuses: class_status(outcome * kCauses + cause).
+constexpr std::int32_t kCauses = 16;
+static_assert(static_cast<std::int32_t>(HttpFailureCause::kOther) < kCauses);
 
 // SetProxy settings.
 constexpr std::int32_t kProxyDefault = 0;
@@ -69,18 +57,31 @@ std::optional<std::int32_t> integer_argument(const AutomationValue& value) {
 
 class HttpRequestObject : public AutomationDispatch {
  public:
-  AutomationStatus invoke(std::string_view name, MemberKind kind, Args args,
-                          AutomationValue& result) override;
+  enum Member {
+    kSetTimeouts,
+    kSetProxy,
+    kSetRequestHeader,
+    kOpen,
+    kOption,
+    kSend,
+    kResponseBody,
+    kGetAllResponseHeaders,
+    kStatus,
+  };
+  const MemberTable* members() const override {
+    static const MemberTable table{
+        "SetTimeouts",  "SetProxy",
+        "SetRequestHeader", "Open",
+        "Option",       "Send",
+        "ResponseBody", "GetAllResponseHeaders",
+        "Status"};
+    return &table;
+  }
+
+  AutomationStatus invoke_member(int id, MemberKind kind, Args args,
+                                 AutomationValue& result) override;
 
  private:
-  using Member = AutomationStatus (HttpRequestObject::*)(Args,
-                                                         AutomationValue&);
-  struct MemberEntry {
-    std::string_view name;
-    MemberKind kind;
-    Member member;
-  };
-
   AutomationStatus set_timeouts(Args args, AutomationValue& result);
   AutomationStatus set_proxy(Args args, AutomationValue& result);
   AutomationStatus set_request_header(Args args, AutomationValue& result);
@@ -91,8 +92,6 @@ class HttpRequestObject : public AutomationDispatch {
   AutomationStatus response_body(Args args, AutomationValue& result);
   AutomationStatus all_response_headers(Args args, AutomationValue& result);
   AutomationStatus status(Args args, AutomationValue& result);
-
-  static const MemberEntry kMembers[];
 
   // Object-wide settings, applied to every request when it is sent.
   HttpTimeouts timeouts_;
@@ -114,32 +113,40 @@ class HttpRequestObject : public AutomationDispatch {
   AutomationValue::ByteArray response_body_;
 };
 
-const HttpRequestObject::MemberEntry HttpRequestObject::kMembers[] = {
-    {"SetTimeouts", MemberKind::kMethod, &HttpRequestObject::set_timeouts},
-    {"SetProxy", MemberKind::kMethod, &HttpRequestObject::set_proxy},
-    {"SetRequestHeader", MemberKind::kMethod,
-     &HttpRequestObject::set_request_header},
-    {"Open", MemberKind::kMethod, &HttpRequestObject::open},
-    {"Option", MemberKind::kPropertyGet, &HttpRequestObject::get_option},
-    {"Option", MemberKind::kPropertyPut, &HttpRequestObject::put_option},
-    {"Send", MemberKind::kMethod, &HttpRequestObject::send},
-    {"ResponseBody", MemberKind::kPropertyGet,
-     &HttpRequestObject::response_body},
-    {"GetAllResponseHeaders", MemberKind::kMethod,
-     &HttpRequestObject::all_response_headers},
-    {"Status", MemberKind::kPropertyGet, &HttpRequestObject::status},
-};
-
-AutomationStatus HttpRequestObject::invoke(std::string_view name,
-                                           MemberKind kind, Args args,
-                                           AutomationValue& result) {
+AutomationStatus HttpRequestObject::invoke_member(int id, MemberKind kind,
+                                                  Args args,
+                                                  AutomationValue& result) {
   result.clear();
-  for (const MemberEntry& entry : kMembers) {
-    if (entry.kind == kind && same_member_name(entry.name, name)) {
-      return (this->*entry.member)(args, result);
-    }
+  // Option is a property, read and written; Status and ResponseBody are
+  // read only; the rest are methods.
+  if (id == kOption) {
+    if (kind == MemberKind::kPropertyGet) return get_option(args, result);
+    if (kind == MemberKind::kPropertyPut) return put_option(args, result);
+    return AutomationStatus::kUnknownMember;
   }
-  return AutomationStatus::kUnknownMember;
+  if (id == kResponseBody || id == kStatus) {
+    if (kind != MemberKind::kPropertyGet) {
+      return AutomationStatus::kUnknownMember;
+    }
+    return id == kStatus ? status(args, result) : response_body(args, result);
+  }
+  if (kind != MemberKind::kMethod) return AutomationStatus::kUnknownMember;
+  switch (id) {
+    case kSetTimeouts:
+      return set_timeouts(args, result);
+    case kSetProxy:
+      return set_proxy(args, result);
+    case kSetRequestHeader:
+      return set_request_header(args, result);
+    case kOpen:
+      return open(args, result);
+    case kSend:
+      return send(args, result);
+    case kGetAllResponseHeaders:
+      return all_response_headers(args, result);
+    default:
+      return AutomationStatus::kUnknownMember;
+  }
 }
 
 AutomationStatus HttpRequestObject::set_timeouts(Args args, AutomationValue&) {
@@ -150,7 +157,10 @@ AutomationStatus HttpRequestObject::set_timeouts(Args args, AutomationValue&) {
     if (!ms || *ms < -1) return AutomationStatus::kBadArguments;
     limits[i] = std::max(*ms, 0);  // -1 and 0 both mean no limit
   }
-  timeouts_ = HttpTimeouts{limits[0], limits[1], limits[2], limits[3]};
+  timeouts_.resolve_ms = limits[0];
+  timeouts_.connect_ms = limits[1];
+  timeouts_.send_ms = limits[2];
+  timeouts_.receive_ms = limits[3];
   return AutomationStatus::kOk;
 }
 
@@ -255,6 +265,9 @@ AutomationStatus HttpRequestObject::get_option(Args args,
     case kOptionFollowRedirects:
       result = AutomationValue(follow_redirects_);
       return AutomationStatus::kOk;
+    case kOptionFetchTimeLimit:
+      result = AutomationValue(std::int32_t{timeouts_.fetch_ms});
+      return AutomationStatus::kOk;
     default:
       return AutomationStatus::kBadArguments;
   }
@@ -266,7 +279,7 @@ AutomationStatus HttpRequestObject::put_option(Args args, AutomationValue&) {
   if (!index) return AutomationStatus::kBadArguments;
   if (*index == kOptionIgnoredCertificateErrors) {
     const std::optional<std::int32_t> flags = integer_argument(args[1]);
-    if (!flags || (*flags & ~kKnownCertificateFlags) != 0) {
+    if (!flags || (*flags & ~kIgnoreAllCertificateErrors) != 0) {
       return AutomationStatus::kBadArguments;
     }
     ignored_certificate_errors_ = *flags;
@@ -279,20 +292,23 @@ AutomationStatus HttpRequestObject::put_option(Args args, AutomationValue&) {
     follow_redirects_ = follow;
     return AutomationStatus::kOk;
   }
+  if (*index == kOptionFetchTimeLimit) {
+    const std::optional<std::int32_t> ms = integer_argument(args[1]);
+    if (!ms || *ms < -1) return AutomationStatus::kBadArguments;
+    timeouts_.fetch_ms = std::max(*ms, 0);  // -1 and 0 both mean no limit
+    return AutomationStatus::kOk;
+  }
   return AutomationStatus::kBadArguments;
 }
 
 AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
-  // Until a transfer says otherwise, no request could even be sent.
-  last_send = HttpTransferOutcome::kBadRequest;
-  last_send_cause = HttpFailureCause::kNone;
   if (args.size() > 1) return AutomationStatus::kBadArguments;
   if (!open_request_) {
     // Headers set since the last request were meant for one that never
     // opened (its Open failed or never came). Keeping them would send them,
     // a Cookie among them, with whatever the next Open starts.
     pending_headers_.clear();
-    return AutomationStatus::kFailed;
+    return send_status({HttpTransferOutcome::kBadRequest});
   }
   std::vector<std::uint8_t> body;
   if (args.size() == 1 && !args[0].is_empty()) {
@@ -319,14 +335,11 @@ AutomationStatus HttpRequestObject::send(Args args, AutomationValue&) {
   request.proxy_bypass = proxy_bypass_;
 
   HttpTransferResult result = perform_http_transfer(request);
-  last_send = result.outcome;
-  last_send_cause = result.cause;
-  if (result.outcome != HttpTransferOutcome::kOk) {
-    return AutomationStatus::kFailed;
+  if (result.ending.outcome == HttpTransferOutcome::kOk) {
+    response_body_ = std::move(result.response.body);
+    response_ = std::move(result.response);
   }
-  response_body_ = std::move(result.response.body);
-  response_ = std::move(result.response);
-  return AutomationStatus::kOk;
+  return send_status(result.ending);
 }
 
 AutomationStatus HttpRequestObject::response_body(Args args,
@@ -361,9 +374,25 @@ std::shared_ptr<AutomationDispatch> make_http_request() {
   return std::make_shared<HttpRequestObject>();
 }
 
-HttpTransferOutcome last_send_outcome() { return last_send; }
+AutomationStatus send_status(const FetchEnding& ending) {
+  if (ending.outcome == HttpTransferOutcome::kOk) return AutomationStatus::kOk;
+  return class_status(static_cast<std::int32_t>(ending.outcome) * kCauses +
+                      static_cast<std::int32_t>(ending.cause));
+}
 
-HttpFailureCause last_send_failure_cause() { return last_send_cause; }
+FetchEnding send_ending(AutomationStatus status) {
+  if (status == AutomationStatus::kOk) return {};
+  const std::int32_t code = class_status_code(status);
+  constexpr std::int32_t kLastOutcome =
+      static_cast<std::int32_t>(HttpTransferOutcome::kCancelled);
+  if (code >= kCauses && code / kCauses <= kLastOutcome &&
+      code % kCauses <= static_cast<std::int32_t>(HttpFailureCause::kOther)) {
+    const FetchEnding ending{static_cast<HttpTransferOutcome>(code / kCauses),
+                             static_cast<HttpFailureCause>(code % kCauses)};
+    if (send_status(ending) == status) return ending;
+  }
+  return {HttpTransferOutcome::kBadRequest};
+}
 
 void register_http_request_class() {
   register_automation_class(kHttpRequestProgId, make_http_request);

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/ports.h"
+#include "tests/support/raw_server.h"
 #include "tests/support/recording_server.h"
 #include "tests/support/request_testing.h"
 
 namespace zelvora {
 namespace {
 
+using namespace std::chrono_literals;
 using test_support::RecordedRequest;
 using test_support::RecordingServer;
 using ::testing::ElementsAre;
@@ -230,36 +235,186 @@ TEST_F(HttpRequestTest, StalledServerEndsTheRequestAtTheReceiveTimeout) {
   EXPECT_FALSE(call("SetTimeouts", {1000, 1000}));
 }
 
-// The last Send of the thread tells how it ended and, when it failed, why;
-// a request whose Open was refused is reported as refused, with nothing
-// sent, not as a failed connection.
+// Send's call reports how the fetch ended as its status; a request whose
+// Open was refused is reported as refused, with nothing sent, not as a
+// failed connection.
 TEST_F(HttpRequestTest, LastSendSaysHowItEndedAndWhy) {
   const std::string refused =
       "http://" + test_support::loopback_authority(test_support::unused_port());
   struct Case {
     const char* name;
     std::string address;
-    HttpTransferOutcome outcome;
-    HttpFailureCause cause;
+    FetchEnding ending;
   };
   const Case cases[] = {
-      {"answered", server_.url("/a"), HttpTransferOutcome::kOk,
-       HttpFailureCause::kNone},
-      {"connection_refused", refused + "/a", HttpTransferOutcome::kFailed,
-       HttpFailureCause::kConnectionRefused},
+      {"answered", server_.url("/a"), {}},
+      {"connection_refused", refused + "/a",
+       {HttpTransferOutcome::kFailed, HttpFailureCause::kConnectionRefused}},
       {"open_refused_a_control_character", server_.url("/a\tb"),
-       HttpTransferOutcome::kBadRequest, HttpFailureCause::kNone},
-      {"answered_again", server_.url("/b"), HttpTransferOutcome::kOk,
-       HttpFailureCause::kNone},
+       {HttpTransferOutcome::kBadRequest}},
+      {"answered_again", server_.url("/b"), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    call("Open", {"GET", c.address});
-    call("Send");
-    EXPECT_EQ(last_send_outcome(), c.outcome);
-    EXPECT_EQ(last_send_failure_cause(), c.cause);
+    request_.call("Open", {"GET", c.address});
+    const AutomationStatus sent = request_.call("Send");
+    EXPECT_EQ(sent, send_status(c.ending));
+    EXPECT_EQ(send_ending(sent), c.ending);
   }
   EXPECT_EQ(received().size(), 2u);
+}
+
+// Each ending has a status of its own, which reads back as that ending;
+// kOk is the plain kOk, and a failure Send does not report an ending with
+// (its arguments refused) reads as a request that was never sent.
+TEST(SendStatusTest, EachEndingHasAStatusOfItsOwnThatReadsBack) {
+  using O = HttpTransferOutcome;
+  using C = HttpFailureCause;
+  std::vector<FetchEnding> endings;
+  for (O outcome :
+       {O::kBadRequest, O::kRequestTooLarge, O::kTimedOut, O::kFetchTooLong,
+        O::kTooManyRedirects, O::kRedirectNotFollowed, O::kHeadersTooLarge,
+        O::kBodyTooLarge, O::kCancelled}) {
+    endings.push_back({outcome});
+  }
+  for (C cause : {C::kNameNotFound, C::kConnectionRefused, C::kNoConnection,
+                  C::kSecureConnectionFailed, C::kConnectionBroke,
+                  C::kMalformedResponse, C::kOther}) {
+    endings.push_back({O::kFailed, cause});
+  }
+  std::set<AutomationStatus> statuses;
+  for (const FetchEnding& ending : endings) {
+    const AutomationStatus status = send_status(ending);
+    EXPECT_GE(class_status_code(status), 0);
+    EXPECT_TRUE(statuses.insert(status).second);
+    EXPECT_EQ(send_ending(status), ending);
+  }
+  EXPECT_EQ(send_status({}), AutomationStatus::kOk);
+  EXPECT_EQ(send_ending(AutomationStatus::kOk), FetchEnding{});
+  for (AutomationStatus other :
+       {AutomationStatus::kFailed, AutomationStatus::kBadArguments,
+        AutomationStatus::kUnknownMember, class_status(0), class_status(7),
+        class_status(100000)}) {
+    EXPECT_EQ(send_ending(other), FetchEnding{O::kBadRequest});
+  }
+}
+
+// The object's members are found through its member table, without regard
+// to case, each by the kind it has.
+TEST(HttpRequestMembersTest, TheObjectHasAMemberTable) {
+  const std::shared_ptr<AutomationDispatch> object = make_http_request();
+  const MemberTable* table = object->members();
+  ASSERT_NE(table, nullptr);
+  for (std::string_view name :
+       {"SetTimeouts", "SetProxy", "SetRequestHeader", "Open", "Option",
+        "Send", "ResponseBody", "GetAllResponseHeaders", "Status", "send",
+        "STATUS"}) {
+    EXPECT_NE(table->find(name), MemberTable::kNoMember) << name;
+  }
+  EXPECT_EQ(table->find("Abort"), MemberTable::kNoMember);
+  AutomationValue result;
+  const std::span<const AutomationValue> none;
+  EXPECT_EQ(object->invoke("Status", MemberKind::kMethod, none, result),
+            AutomationStatus::kUnknownMember);
+  EXPECT_EQ(object->invoke("Status", MemberKind::kPropertyGet, none, result),
+            AutomationStatus::kOk);
+  EXPECT_EQ(object->invoke("Send", MemberKind::kPropertyGet, none, result),
+            AutomationStatus::kUnknownMember);
+}
+
+// The receive time-out counts from the last byte that arrived, in the
+// status line, a header line or the body alike: a server that sends a
+// byte more often than the limit is waited for however long it takes in
+// all, and one that pauses for longer than the limit times out.
+TEST_F(HttpRequestTest, ReceiveTimeOutCountsFromTheLastByte) {
+  constexpr int kLimitMs = 800;
+  struct Shape {
+    const char* name;
+    std::string at_once;  // sent at once
+    std::string trickled;  // then one byte at a time
+    std::string rest;      // then the rest at once
+  };
+  const std::string status_line = "HTTP/1.1 200 OK\r\n";
+  const Shape shapes[] = {
+      {"status_line", "", status_line, "Content-Length: 2\r\n\r\nok"},
+      {"header_line", status_line, "X-Slow: abcdefghijk\r\n",
+       "Content-Length: 2\r\n\r\nok"},
+      {"body", status_line + "Content-Length: 14\r\n\r\no", "kkkkkkkkkkkkk",
+       ""},
+  };
+  struct Pace {
+    const char* name;
+    std::chrono::milliseconds gap;  // between two trickled bytes
+    bool times_out;
+  };
+  const Pace paces[] = {{"faster_than_the_limit", 100ms, false},
+                        {"slower_than_the_limit", 3 * 800ms, true}};
+  for (const Shape& shape : shapes) {
+    for (const Pace& pace : paces) {
+      SCOPED_TRACE(std::string(shape.name) + " " + pace.name);
+      test_support::RawServer server(
+          [&](test_support::RawServer& raw, int socket) {
+            if (!raw.send_all(socket, shape.at_once)) return;
+            for (char byte : shape.trickled) {
+              if (!raw.pause(pace.gap) ||
+                  !raw.send_all(socket, std::string(1, byte))) {
+                return;
+              }
+            }
+            raw.send_all(socket, shape.rest);
+          });
+      ASSERT_TRUE(call("SetTimeouts", {0, 5000, 5000, kLimitMs}));
+      ASSERT_TRUE(call("Open", {"GET", server.url("/trickle")}));
+      const auto start = std::chrono::steady_clock::now();
+      const FetchEnding ending = send_ending(request_.call("Send"));
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+      if (pace.times_out) {
+        EXPECT_EQ(ending, FetchEnding{HttpTransferOutcome::kTimedOut});
+        EXPECT_EQ(status(), 0);
+      } else {
+        EXPECT_EQ(ending, FetchEnding{});
+        EXPECT_EQ(status(), 200);
+        EXPECT_EQ(body().size(), 2u + (shape.rest.empty() ? 12u : 0u));
+        // It did take longer in all than the limit allows one pause.
+        EXPECT_GT(elapsed, std::chrono::milliseconds(kLimitMs));
+      }
+      EXPECT_LT(elapsed, 60s);
+    }
+  }
+}
+
+// Option 100 bounds the whole of each Send, however busy the server is:
+// a body that keeps coming a byte at a time ends kFetchTooLong, though no
+// pause reaches the receive limit; 0 and -1 take the bound away again.
+TEST_F(HttpRequestTest, FetchTimeLimitBoundsTheWholeSend) {
+  test_support::RawServer server(
+      [](test_support::RawServer& raw, int socket) {
+        if (!raw.send_all(socket,
+                          "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n")) {
+          return;
+        }
+        for (int i = 0; i < 40; ++i) {
+          if (!raw.pause(50ms) || !raw.send_all(socket, "x")) return;
+        }
+      });
+  ASSERT_EQ(request_.get_real("Option", {kOptionFetchTimeLimit}), 0);
+  EXPECT_FALSE(put("Option", {kOptionFetchTimeLimit, -2}));
+  ASSERT_TRUE(put("Option", {kOptionFetchTimeLimit, 500}));
+  EXPECT_EQ(request_.get_real("Option", {kOptionFetchTimeLimit}), 500);
+  ASSERT_TRUE(call("SetTimeouts", {0, 5000, 5000, 5000}));
+  // SetTimeouts leaves the bound on the whole Send as it was.
+  EXPECT_EQ(request_.get_real("Option", {kOptionFetchTimeLimit}), 500);
+  ASSERT_TRUE(call("Open", {"GET", server.url("/slow")}));
+  EXPECT_EQ(send_ending(request_.call("Send")),
+            FetchEnding{HttpTransferOutcome::kFetchTooLong});
+  EXPECT_EQ(status(), 0);
+  for (int none : {0, -1}) {
+    ASSERT_TRUE(put("Option", {kOptionFetchTimeLimit, none}));
+    EXPECT_EQ(request_.get_real("Option", {kOptionFetchTimeLimit}), 0);
+  }
+  ASSERT_TRUE(call("Open", {"GET", server.url("/slow")}));
+  EXPECT_EQ(send_ending(request_.call("Send")), FetchEnding{});
+  EXPECT_EQ(body(), std::string(40, 'x'));
 }
 
 // 0 and -1 mean no limit, not a limit of nothing: a server that takes a

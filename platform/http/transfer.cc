@@ -76,6 +76,7 @@ class TransferState {
   // One header line from curl, status lines of every response included.
   void on_header_line(std::string_view line) {
     mark_activity();
+    const std::size_t line_bytes = line.size();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
       line.remove_suffix(1);
     }
@@ -83,17 +84,30 @@ class TransferState {
       response_.header_lines.clear();
       response_.body.clear();
       header_section_done_ = false;
+      answer_status_ = status_of(line);
+      answer_location_.reset();
+      checks_.ended_at_redirect = false;
+      checks_.redirect_leaves_http = false;
+      checks_.open_header_bytes = line_bytes;
+    } else if (header_section_done_) {
+      // A trailer behind a chunked body, or the blank line after the
+      // trailers: not part of the header section.
     } else if (line.empty()) {
       header_section_done_ = true;
-    } else if (header_section_done_) {
-      // A trailer behind a chunked body: not part of the header section.
+      end_of_header_section();
     } else if (line.front() == ' ' || line.front() == '\t') {
+      checks_.open_header_bytes += line_bytes;
       if (!response_.header_lines.empty()) {  // obsolete line folding
         response_.header_lines.back() += ' ';
         response_.header_lines.back() += trim_whitespace(line);
       }
     } else if (const auto colon = line.find(':');
                colon != std::string_view::npos) {
+      checks_.open_header_bytes += line_bytes;
+      if (same_header_name(trim_whitespace(line.substr(0, colon)),
+                           "Location")) {
+        answer_location_ = std::string(trim_whitespace(line.substr(colon + 1)));
+      }
       std::string normalised(trim_whitespace(line.substr(0, colon)));
       normalised += ": ";
       normalised += trim_whitespace(line.substr(colon + 1));
@@ -105,13 +119,18 @@ class TransferState {
   bool on_body(const char* data, size_t size) {
     mark_activity();
     if (size > max_body_bytes_ - response_.body.size()) {
-      body_too_large_ = true;
+      checks_.body_too_large = true;
       return false;
     }
     if (response_.body.empty()) reserve_announced_length();
     response_.body.insert(response_.body.end(), data, data + size);
     return true;
   }
+
+  // Bytes arrived on a socket of the transfer. curl hands over the status
+  // line and each header line only once it is whole, so a line that
+  // arrives a byte at a time shows nowhere else until its end.
+  void on_bytes_arrived() { mark_activity(); }
 
   // Called by curl at least about once a second; false ends the transfer
   // because a time limit passed.
@@ -131,7 +150,12 @@ class TransferState {
   // loop asks between waits, since curl calls on_progress only while it
   // works on the transfer.
   bool within_limits(Clock::time_point now) {
-    if (timed_out_) return false;
+    if (checks_.timed_out || checks_.fetch_too_long) return false;
+    if (timeouts_.fetch_ms > 0 &&
+        now - start_ >= std::chrono::milliseconds(timeouts_.fetch_ms)) {
+      checks_.fetch_too_long = true;
+      return false;
+    }
     curl_off_t pretransfer_us = 0;
     curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &pretransfer_us);
     if (pretransfer_us == 0) return within_resolve_limit(now);
@@ -144,18 +168,64 @@ class TransferState {
     const int limit_ms = sending ? timeouts_.send_ms : timeouts_.receive_ms;
     if (limit_ms > 0 && now - last_activity_ >= std::chrono::milliseconds(
                                                     limit_ms)) {
-      timed_out_ = true;
+      checks_.timed_out = true;
       return false;
     }
     return true;
   }
 
-  bool timed_out() const { return timed_out_; }
-  bool body_too_large() const { return body_too_large_; }
+  // What the checks saw; the caller adds whether the wait was called off.
+  const TransferChecks& checks() const { return checks_; }
   HttpTransferResponse take_response() { return std::move(response_); }
 
  private:
   void mark_activity() { last_activity_ = Clock::now(); }
+
+  // The status code of a status line "HTTP/1.1 302 Found"; 0 when it has
+  // none.
+  static int status_of(std::string_view line) {
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos || line.size() < space + 4) return 0;
+    int status = 0;
+    for (char digit : line.substr(space + 1, 3)) {
+      if (digit < '0' || digit > '9') return 0;
+      status = status * 10 + (digit - '0');
+    }
+    return status;
+  }
+
+  // An answer's header section has arrived whole; a 1xx answer is only a
+  // forerunner of the answer.
+  void end_of_header_section() {
+    checks_.open_header_bytes = 0;
+    if (answer_status_ >= 100 && answer_status_ <= 199) return;
+    ++checks_.whole_answers;
+    if (answer_status_ >= 300 && answer_status_ <= 399 && answer_location_) {
+      checks_.ended_at_redirect = true;
+      checks_.redirect_leaves_http = leaves_http(*answer_location_);
+    }
+  }
+
+  // True when `location` begins with a scheme (RFC 3986: a letter, then
+  // letters, digits, "+", "-" or ".", then ":") other than http and https.
+  // A relative reference keeps the scheme of the request.
+  static bool leaves_http(std::string_view location) {
+    const auto colon = location.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const auto is_letter = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (!is_letter(location.front())) return false;
+    std::string scheme;  // in lower case
+    for (char c : location.substr(0, colon)) {
+      if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' &&
+          c != '.') {
+        return false;
+      }
+      scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    }
+    return scheme != "http" && scheme != "https";
+  }
 
   // Makes room once for the body the server announced, so that a large
   // body is not copied again and again as it grows. An announcement beyond
@@ -175,7 +245,7 @@ class TransferState {
     curl_easy_getinfo(easy_, CURLINFO_NAMELOOKUP_TIME_T, &lookup_us);
     if (lookup_us == 0 &&
         now - start_ >= std::chrono::milliseconds(timeouts_.resolve_ms)) {
-      timed_out_ = true;
+      checks_.timed_out = true;
       return false;
     }
     return true;
@@ -191,8 +261,9 @@ class TransferState {
   curl_off_t upload_total_ = 0;
   bool connected_ = false;
   bool header_section_done_ = false;
-  bool timed_out_ = false;
-  bool body_too_large_ = false;
+  int answer_status_ = 0;
+  std::optional<std::string> answer_location_;
+  TransferChecks checks_;
   HttpTransferResponse response_;
 };
 
@@ -308,6 +379,8 @@ void configure(CURL* easy, const HttpTransferRequest& request,
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, server_headers);
   curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxy_headers);
   curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+  // A proxy's answer to CONNECT is no answer of the server's.
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    connect_limit_ms(request.timeouts));
   if (request.method != "HEAD") {
@@ -321,6 +394,17 @@ void configure(CURL* easy, const HttpTransferRequest& request,
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progress_callback);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+// The size of the request head as the transfer counts it: the request
+// line and the header lines; libcurl adds a few lines of its own.
+std::size_t request_head_bytes(const HttpTransferRequest& request) {
+  std::size_t bytes = request.method.size() + request.url.size() +
+                      sizeof " HTTP/1.1\r\n";
+  for (const auto& [name, value] : request.headers) {
+    bytes += name.size() + value.size() + sizeof ": \r\n";
+  }
+  return bytes;
 }
 
 bool is_sendable(const HttpTransferRequest& request) {
@@ -341,8 +425,11 @@ bool is_sendable(const HttpTransferRequest& request) {
 HttpTransferResult perform_http_transfer(const HttpTransferRequest& request) {
   HttpTransferResult result;
   if (!is_sendable(request)) {
-    result.outcome = HttpTransferOutcome::kBadRequest;
-    result.cause = HttpFailureCause::kNone;
+    result.ending = {HttpTransferOutcome::kBadRequest};
+    return result;
+  }
+  if (request_head_bytes(request) > kMaxRequestHeadBytes) {
+    result.ending = {HttpTransferOutcome::kRequestTooLarge};
     return result;
   }
   initialise_curl_once();
@@ -358,12 +445,11 @@ HttpTransferResult perform_http_transfer(const HttpTransferRequest& request) {
   bool cancelled = false;
   const CURLcode code = run_on_multi(
       easy.get(), [&state] { return state.within_limits(Clock::now()); },
-      cancelled);
-  const FetchEnding ending = transfer_ending(
-      code, easy.get(), state.timed_out(), state.body_too_large(), cancelled);
-  result.outcome = ending.outcome;
-  result.cause = ending.cause;
-  if (result.outcome != HttpTransferOutcome::kOk) return result;
+      [&state] { state.on_bytes_arrived(); }, cancelled);
+  TransferChecks checks = state.checks();
+  checks.cancelled = cancelled;
+  result.ending = transfer_ending(code, easy.get(), checks);
+  if (result.ending.outcome != HttpTransferOutcome::kOk) return result;
   result.response = state.take_response();
   long status = 0;
   curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);

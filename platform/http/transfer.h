@@ -20,16 +20,25 @@ namespace zelvora {
 // The largest response body a transfer accepts: 256 MiB.
 inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{256} << 20;
 
+// The largest request head (request line and header lines, as this
+// transfer counts them) a transfer sends: libcurl refuses a larger one
+// after it has connected, so the transfer refuses it before.
+inline constexpr std::size_t kMaxRequestHeadBytes = std::size_t{1} << 20;
+
 // Time limits in milliseconds; 0 means no limit. The connection phase (name
 // lookup, TCP, TLS and proxy handshakes) is bounded by resolve + connect,
 // and the name lookup alone by resolve. Send and receive are idle limits:
 // the request ends when nothing was sent (while the body is going out) or
-// nothing received (after that) for that long.
+// nothing received (after that) for that long. Receiving counts every byte
+// as it arrives, in the status line, the headers or the body alike. Fetch
+// bounds the whole transfer, from its start to its end, however busy
+// (kFetchTooLong).
 struct HttpTimeouts {
   int resolve_ms = 0;
   int connect_ms = 60000;
   int send_ms = 30000;
   int receive_ms = 30000;
+  int fetch_ms = 0;
 };
 
 // Which proxy a transfer goes through.
@@ -67,9 +76,8 @@ struct HttpTransferResponse {
 };
 
 struct HttpTransferResult {
-  HttpTransferOutcome outcome = HttpTransferOutcome::kFailed;
-  HttpFailureCause cause = HttpFailureCause::kOther;  // see above
-  HttpTransferResponse response;  // empty unless outcome is kOk
+  FetchEnding ending{HttpTransferOutcome::kFailed, HttpFailureCause::kOther};
+  HttpTransferResponse response;  // empty unless ending.outcome is kOk
 };
 
 // Performs `request` and returns once the final response arrived or the

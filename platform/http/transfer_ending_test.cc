@@ -63,6 +63,28 @@ TEST_F(TransferEndingTest, FailureCarriesItsCause) {
   };
   const std::string refused_port =
       test_support::loopback_authority(test_support::unused_port());
+  // `n` KiB of one letter.
+  const auto kibs = [](int n) { return std::string(n * 1024, 'h'); };
+  const auto redirect_to = [](std::string location) {
+    return [location](RawServer& server, int s) {
+      server.send_all(s, "HTTP/1.1 302 Found\r\nLocation: " + location +
+                             "\r\nContent-Length: 0\r\n\r\n");
+    };
+  };
+  const auto answer_with = [](std::string headers) {
+    return [headers](RawServer& server, int s) {
+      server.send_all(s, "HTTP/1.1 200 OK\r\n" + headers +
+                             "Content-Length: 2\r\n\r\nok");
+    };
+  };
+  std::string many_lines;
+  for (int i = 0; i < 400; ++i) {
+    many_lines += "X-" + std::to_string(i) + ": " + kibs(1) + "\r\n";
+  }
+  // A proxy that answers CONNECT with 403.
+  RawServer tunnel_refused([](RawServer& server, int s) {
+    server.send_all(s, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+  });
   const Case cases[] = {
       {"name_not_found", nullptr, "http://no-such-host.invalid/p",
        ProxyMode::kDirect, "", O::kFailed, C::kNameNotFound},
@@ -107,12 +129,69 @@ TEST_F(TransferEndingTest, FailureCarriesItsCause) {
          server.send_all(s, chunked_head + "zz\r\nabc\r\n");
        },
        "/p", ProxyMode::kDirect, "", O::kFailed, C::kMalformedResponse},
-      {"redirect_to_another_scheme",
+      // A redirect is valid HTTP; the transfer does not follow it to an
+      // address that is not a valid http or https one.
+      {"redirect_to_ftp", redirect_to("ftp://a/b"), "/p", ProxyMode::kDirect,
+       "", O::kRedirectNotFollowed, C::kNone},
+      {"redirect_to_file", redirect_to("file:///etc/passwd"), "/p",
+       ProxyMode::kDirect, "", O::kRedirectNotFollowed, C::kNone},
+      {"redirect_to_scheme_in_capitals", redirect_to("FTP://a/b"), "/p",
+       ProxyMode::kDirect, "", O::kRedirectNotFollowed, C::kNone},
+      {"redirect_to_no_host", redirect_to("http://"), "/p",
+       ProxyMode::kDirect, "", O::kRedirectNotFollowed, C::kNone},
+      {"redirect_to_a_bad_address", redirect_to("http://[bad/"), "/p",
+       ProxyMode::kDirect, "", O::kRedirectNotFollowed, C::kNone},
+      // A redirect followed, and then an answer that is no HTTP.
+      {"no_http_answer_after_a_redirect",
        [](RawServer& server, int s) {
-         server.send_all(s, "HTTP/1.1 302 Found\r\nLocation: ftp://a/b\r\n"
-                            "Content-Length: 0\r\n\r\n");
+         server.send_all(s, server.connections() == 1
+                                ? "HTTP/1.1 302 Found\r\nLocation: /q\r\n"
+                                  "Content-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n"
+                                : "GARBAGE\r\n\r\n");
        },
        "/p", ProxyMode::kDirect, "", O::kFailed, C::kMalformedResponse},
+      // The connection was made and the answer had begun, but libcurl
+      // takes no header line over 100 KiB, nor over 300 KiB of them.
+      {"header_line_of_1_MiB", answer_with("X-Big: " + kibs(1024) + "\r\n"),
+       "/p", ProxyMode::kDirect, "", O::kHeadersTooLarge, C::kNone},
+      {"status_line_of_1_MiB",
+       [&](RawServer& server, int s) {
+         server.send_all(s, "HTTP/1.1 200 " + kibs(1024) + "\r\n\r\n");
+       },
+       "/p", ProxyMode::kDirect, "", O::kHeadersTooLarge, C::kNone},
+      {"header_line_of_101_KiB", answer_with("X-Big: " + kibs(101) + "\r\n"),
+       "/p", ProxyMode::kDirect, "", O::kHeadersTooLarge, C::kNone},
+      {"headers_of_400_KB_in_lines_of_1_KB", answer_with(many_lines), "/p",
+       ProxyMode::kDirect, "", O::kHeadersTooLarge, C::kNone},
+      {"header_line_of_1_MiB_after_a_redirect",
+       [&](RawServer& server, int s) {
+         server.send_all(s, server.connections() == 1
+                                ? "HTTP/1.1 302 Found\r\nLocation: /q\r\n"
+                                  "Content-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n"
+                                : "HTTP/1.1 200 OK\r\nX-Big: " + kibs(1024) +
+                                      "\r\n\r\n");
+       },
+       "/p", ProxyMode::kDirect, "", O::kHeadersTooLarge, C::kNone},
+      // Headers just within libcurl's limits are an answer.
+      {"header_lines_within_the_limits",
+       answer_with("X-A: " + kibs(99) + "\r\nX-B: " + kibs(99) + "\r\n"),
+       "/p", ProxyMode::kDirect, "", O::kOk, C::kNone},
+      // A server that answers a TLS handshake in plain HTTP.
+      {"tls_handshake_failed",
+       [](RawServer& server, int s) {
+         server.send_all(s, "HTTP/1.1 400 Bad Request\r\n\r\n");
+       },
+       "https:/p", ProxyMode::kDirect, "", O::kFailed,
+       C::kSecureConnectionFailed},
+      // A proxy that will not open a tunnel: no connection to the server.
+      {"proxy_refused_the_tunnel", nullptr, "https://www.example.com/p",
+       ProxyMode::kNamed, "tunnel", O::kFailed, C::kNoConnection},
+      // TCP cannot connect to a broadcast address: not refused, just no
+      // connection.
+      {"network_unreachable", nullptr, "http://255.255.255.255:9/p",
+       ProxyMode::kDirect, "", O::kFailed, C::kNoConnection},
       // Refused before anything goes out: the request's own fault.
       {"scheme_not_http", nullptr, "ftp://" + refused_port + "/p",
        ProxyMode::kDirect, "", O::kBadRequest, C::kNone},
@@ -129,18 +208,59 @@ TEST_F(TransferEndingTest, FailureCarriesItsCause) {
     request.url = c.address;
     if (c.behaviour) {
       server.emplace(c.behaviour);
-      request.url = server->url(c.address);
+      request.url = c.address.starts_with("https:")
+                        ? "https://" + server->authority() + c.address.substr(6)
+                        : server->url(c.address);
     }
     request.proxy_mode = c.proxy_mode;
-    request.proxy = c.proxy;
+    request.proxy = c.proxy == "tunnel" ? tunnel_refused.authority() : c.proxy;
     request.timeouts.receive_ms = 20000;
     const HttpTransferResult result = perform_http_transfer(request);
-    EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_EQ(result.cause, c.cause);
-    if (c.outcome != O::kOk) {
+    EXPECT_EQ(result.ending.outcome, c.outcome);
+    EXPECT_EQ(result.ending.cause, c.cause);
+    if (c.outcome == O::kOk) {
+      EXPECT_NE(result.response.status, 0);
+    } else {
       EXPECT_EQ(result.response.status, 0);
       EXPECT_THAT(result.response.body, IsEmpty());
     }
+  }
+}
+
+// A request head over 1 MiB is refused before any connection is made;
+// one just within goes out.
+TEST_F(TransferEndingTest, RequestTooLargeIsRefusedBeforeConnecting) {
+  test_support::RawServer server([](test_support::RawServer& raw, int s) {
+    raw.send_all(s, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  struct Case {
+    const char* name;
+    std::size_t path_bytes;
+    std::size_t header_bytes;  // of one header's value
+    HttpTransferOutcome outcome;
+  };
+  const Case cases[] = {
+      {"long_address", kMaxRequestHeadBytes, 0,
+       HttpTransferOutcome::kRequestTooLarge},
+      {"long_header", 10, kMaxRequestHeadBytes,
+       HttpTransferOutcome::kRequestTooLarge},
+      {"address_and_header_of_560_KiB_each", 560 * 1024, 560 * 1024,
+       HttpTransferOutcome::kRequestTooLarge},
+      {"address_and_header_of_500_KB_each", 500 * 1000, 500 * 1000,
+       HttpTransferOutcome::kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int connections = server.connections();
+    HttpTransferRequest request;
+    request.url = server.url("/" + std::string(c.path_bytes, 'a'));
+    if (c.header_bytes > 0) {
+      request.headers = {{"Referer", std::string(c.header_bytes, 'r')}};
+    }
+    const HttpTransferResult result = perform_http_transfer(request);
+    EXPECT_EQ(result.ending, FetchEnding{c.outcome});
+    EXPECT_EQ(server.connections(),
+              connections + (c.outcome == HttpTransferOutcome::kOk ? 1 : 0));
   }
 }
 
@@ -166,8 +286,8 @@ TEST_F(TransferEndingTest, NamedOutcomesCarryNoCause) {
   for (const auto& [request, outcome] : cases) {
     SCOPED_TRACE(request.url);
     const HttpTransferResult result = perform_http_transfer(request);
-    EXPECT_EQ(result.outcome, outcome);
-    EXPECT_EQ(result.cause, HttpFailureCause::kNone);
+    EXPECT_EQ(result.ending.outcome, outcome);
+    EXPECT_EQ(result.ending.cause, HttpFailureCause::kNone);
   }
 }
 

@@ -49,7 +49,7 @@ TEST_F(HttpTransferTest, SendsExactlyTheHeadersGivenInOrder) {
   request.headers = {{"Zeta", "1"}, {"Accept-Language", "zh-cn"},
                      {"Alpha", "a b"}, {"X-Empty", ""}};
   const HttpTransferResult result = perform_http_transfer(request);
-  ASSERT_EQ(result.outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(result.ending.outcome, HttpTransferOutcome::kOk);
   const RecordedRequest got = only_request();
   EXPECT_EQ(got.raw.substr(0, got.raw.find("\r\n")), "GET /h HTTP/1.1");
   // Host is the only line the transfer adds: no Accept, User-Agent or
@@ -79,7 +79,8 @@ TEST_P(TransferMethodTest, SendsMethodAndBodyWithoutHeadersOfItsOwn) {
   HttpTransferRequest request = request_for("/m");
   request.method = c.method;
   request.body = bytes_of(c.body);
-  ASSERT_EQ(perform_http_transfer(request).outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(perform_http_transfer(request).ending.outcome,
+            HttpTransferOutcome::kOk);
   const RecordedRequest got = only_request();
   EXPECT_EQ(got.method, c.method);
   EXPECT_EQ(got.body, c.method == "HEAD" ? "" : c.body);
@@ -113,7 +114,7 @@ TEST_F(HttpTransferTest, HeadDoesNotWaitForTheAnnouncedBody) {
   request.method = "HEAD";
   request.timeouts.receive_ms = 0;  // a wait for the body would hang
   const HttpTransferResult result = perform_http_transfer(request);
-  ASSERT_EQ(result.outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(result.ending.outcome, HttpTransferOutcome::kOk);
   EXPECT_EQ(result.response.status, 200);
   EXPECT_THAT(result.response.body, IsEmpty());
 }
@@ -123,7 +124,8 @@ TEST_F(HttpTransferTest, FramingHeadersOfTheCallerAreDropped) {
   request.method = "POST";
   request.body = bytes_of("abc");
   request.headers = {{"Content-Length", "1"}, {"Transfer-Encoding", "chunked"}};
-  ASSERT_EQ(perform_http_transfer(request).outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(perform_http_transfer(request).ending.outcome,
+            HttpTransferOutcome::kOk);
   const RecordedRequest got = only_request();
   EXPECT_EQ(got.header_values("Content-Length"),
             std::vector<std::string>{"3"});
@@ -140,13 +142,13 @@ TEST_F(HttpTransferTest, RefusesHeadersThatCouldInjectLines) {
   for (const auto& header : bad) {
     HttpTransferRequest request = request_for("/i");
     request.headers = {header};
-    EXPECT_EQ(perform_http_transfer(request).outcome,
+    EXPECT_EQ(perform_http_transfer(request).ending.outcome,
               HttpTransferOutcome::kBadRequest)
         << header.first;
   }
   HttpTransferRequest bad_method = request_for("/i");
   bad_method.method = "GET /x HTTP/1.1\r\n";
-  EXPECT_EQ(perform_http_transfer(bad_method).outcome,
+  EXPECT_EQ(perform_http_transfer(bad_method).ending.outcome,
             HttpTransferOutcome::kBadRequest);
   EXPECT_THAT(server_.requests(), IsEmpty());
 }
@@ -163,7 +165,7 @@ TEST_F(HttpTransferTest, ReturnsTheFinalResponseOnlyWithNormalisedLines) {
   });
   const HttpTransferResult result =
       perform_http_transfer(request_for("/start"));
-  ASSERT_EQ(result.outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(result.ending.outcome, HttpTransferOutcome::kOk);
   EXPECT_EQ(result.response.status, 404);
   EXPECT_EQ(std::string(result.response.body.begin(),
                         result.response.body.end()),
@@ -189,7 +191,7 @@ TEST_F(HttpTransferTest, HeaderLinesLoseTheBlanksAroundTheirValues) {
   HttpTransferRequest request;
   request.url = raw.url("/spaced");
   const HttpTransferResult result = perform_http_transfer(request);
-  ASSERT_EQ(result.outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(result.ending.outcome, HttpTransferOutcome::kOk);
   const std::vector<std::string>& lines = result.response.header_lines;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "X-Spaced: v"), lines.end());
 }
@@ -203,17 +205,17 @@ TEST_F(HttpTransferTest, RedirectsFollowedUpToTenOrNotAtAll) {
     res.set_content("arrived", "text/plain");
   });
   HttpTransferResult ten = perform_http_transfer(request_for("/0"));
-  ASSERT_EQ(ten.outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(ten.ending.outcome, HttpTransferOutcome::kOk);
   EXPECT_EQ(ten.response.status, 200);
 
   HttpTransferResult eleven = perform_http_transfer(request_for("/-1"));
-  EXPECT_EQ(eleven.outcome, HttpTransferOutcome::kTooManyRedirects);
+  EXPECT_EQ(eleven.ending.outcome, HttpTransferOutcome::kTooManyRedirects);
   EXPECT_EQ(eleven.response.status, 0);
 
   HttpTransferRequest unfollowed = request_for("/0");
   unfollowed.follow_redirects = false;
   HttpTransferResult hop = perform_http_transfer(unfollowed);
-  ASSERT_EQ(hop.outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(hop.ending.outcome, HttpTransferOutcome::kOk);
   EXPECT_EQ(hop.response.status, 302);
 }
 
@@ -236,12 +238,12 @@ TEST_F(HttpTransferTest, BodyOverTheLimitFailsTheTransfer) {
   for (const char* path : {"/big", "/chunked"}) {
     HttpTransferRequest request = request_for(path);
     request.max_body_bytes = 9999;
-    EXPECT_EQ(perform_http_transfer(request).outcome,
+    EXPECT_EQ(perform_http_transfer(request).ending.outcome,
               HttpTransferOutcome::kBodyTooLarge)
         << path;
     request.max_body_bytes = 10000;
     const HttpTransferResult exact = perform_http_transfer(request);
-    EXPECT_EQ(exact.outcome, HttpTransferOutcome::kOk) << path;
+    EXPECT_EQ(exact.ending.outcome, HttpTransferOutcome::kOk) << path;
     EXPECT_EQ(exact.response.body.size(), 10000u) << path;
   }
   EXPECT_EQ(HttpTransferRequest().max_body_bytes, 256u << 20);
@@ -268,7 +270,7 @@ TEST_F(HttpTransferTest, ServerThatStopsSendingEndsTheTransfer) {
     HttpTransferRequest request = request_for(path);
     request.timeouts.receive_ms = 1000;
     const HttpTransferResult result = perform_http_transfer(request);
-    EXPECT_EQ(result.outcome, HttpTransferOutcome::kTimedOut) << path;
+    EXPECT_EQ(result.ending.outcome, HttpTransferOutcome::kTimedOut) << path;
     EXPECT_EQ(result.response.status, 0);
   }
 }
@@ -291,7 +293,7 @@ TEST_F(HttpTransferTest, ServerThatKeepsSendingIsNotCutOff) {
   HttpTransferRequest request = request_for("/steady");
   request.timeouts.receive_ms = 1000;
   const HttpTransferResult result = perform_http_transfer(request);
-  ASSERT_EQ(result.outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(result.ending.outcome, HttpTransferOutcome::kOk);
   EXPECT_EQ(std::string(result.response.body.begin(),
                         result.response.body.end()),
             "ssssssss");
@@ -304,7 +306,8 @@ TEST_F(HttpTransferTest, ProxyAuthorizationGoesOnlyToAProxy) {
   request.headers = {{"Proxy-Authorization", "Basic dTpw"}, {"X-A", "1"}};
   request.proxy_mode = ProxyMode::kNamed;
   request.proxy = proxy.authority();
-  ASSERT_EQ(perform_http_transfer(request).outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(perform_http_transfer(request).ending.outcome,
+            HttpTransferOutcome::kOk);
   ASSERT_EQ(proxy.requests().size(), 1u);
   const RecordedRequest at_proxy = proxy.requests().front();
   EXPECT_EQ(at_proxy.target, "http://origin.invalid/p?q=1");
@@ -313,7 +316,8 @@ TEST_F(HttpTransferTest, ProxyAuthorizationGoesOnlyToAProxy) {
 
   HttpTransferRequest direct = request_for("/d");
   direct.headers = request.headers;
-  ASSERT_EQ(perform_http_transfer(direct).outcome, HttpTransferOutcome::kOk);
+  ASSERT_EQ(perform_http_transfer(direct).ending.outcome,
+            HttpTransferOutcome::kOk);
   EXPECT_THAT(only_request().header_values("Proxy-Authorization"), IsEmpty());
 }
 
@@ -324,10 +328,12 @@ TEST_F(HttpTransferTest, EnvironmentProxyAppliesUnlessDirect) {
   setenv("NO_PROXY", "", 1);
   HttpTransferRequest request;
   request.url = "http://origin.invalid/env";
-  EXPECT_EQ(perform_http_transfer(request).outcome, HttpTransferOutcome::kOk);
+  EXPECT_EQ(perform_http_transfer(request).ending.outcome,
+            HttpTransferOutcome::kOk);
   request.url = server_.url("/direct");
   request.proxy_mode = ProxyMode::kDirect;
-  EXPECT_EQ(perform_http_transfer(request).outcome, HttpTransferOutcome::kOk);
+  EXPECT_EQ(perform_http_transfer(request).ending.outcome,
+            HttpTransferOutcome::kOk);
   test_support::neutralise_proxy_environment();
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests().front().target, "http://origin.invalid/env");
@@ -341,7 +347,7 @@ TEST_F(HttpTransferTest, NoConnectionFails) {
     request.url = gone.url("/x");
   }
   const HttpTransferResult result = perform_http_transfer(request);
-  EXPECT_EQ(result.outcome, HttpTransferOutcome::kFailed);
+  EXPECT_EQ(result.ending.outcome, HttpTransferOutcome::kFailed);
   EXPECT_EQ(result.response.status, 0);
 }
 
@@ -392,7 +398,7 @@ TEST_F(HttpTransferTest, WaitsThroughTheInstalledWaiter) {
     NetworkWaiter* const before = install_network_waiter(&waiter);
     const HttpTransferResult result = perform_http_transfer(request_for(c.path));
     install_network_waiter(before);
-    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.ending.outcome, c.outcome);
     EXPECT_GT(waiter.waits_, 0);
     EXPECT_EQ(waiter.open_transfers_, 0) << "started and ended unpaired";
   }

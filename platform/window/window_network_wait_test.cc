@@ -19,6 +19,7 @@
 
 #include "platform/window/display.h"
 #include "platform/http/transfer.h"
+#include "tests/support/raw_server.h"
 #include "tests/support/recording_server.h"
 
 namespace zelvora {
@@ -130,12 +131,53 @@ TEST_F(WindowNetworkWaitTest, EventLoopRunsWhileATransferWaits) {
       busy_during = busy_cursor_shown();
     });
     const HttpTransferResult result = perform_http_transfer(request_for(c.path));
-    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.ending.outcome, c.outcome);
     EXPECT_TRUE(timer_fired) << "the event loop did not run during the wait";
     EXPECT_TRUE(busy_during);
     EXPECT_TRUE(busy_cursor_shown()) << "restored before the command ended";
     EXPECT_TRUE(process_events_until([] { return !busy_cursor_shown(); }))
         << "the busy cursor stayed";
+  }
+}
+
+// Under the window's wait too, the receive time-out counts from the last
+// byte, wherever it falls: a status line or a header line that arrives a
+// byte at a time, more often than the limit, is waited for; a pause longer
+// than the limit ends the transfer.
+TEST_F(WindowNetworkWaitTest, ReceiveTimeOutCountsFromTheLastByte) {
+  struct Case {
+    const char* name;
+    std::string at_once, trickled;
+    std::chrono::milliseconds gap;
+    HttpTransferOutcome outcome;
+  };
+  const std::string status_line = "HTTP/1.1 200 OK\r\n";
+  const Case cases[] = {
+      {"status_line_faster", "", status_line, 100ms, HttpTransferOutcome::kOk},
+      {"header_line_faster", status_line, "X-Slow: abcdefghijk\r\n", 100ms,
+       HttpTransferOutcome::kOk},
+      {"status_line_slower", "", status_line, 3000ms,
+       HttpTransferOutcome::kTimedOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::RawServer server(
+        [&c](test_support::RawServer& raw, int socket) {
+          if (!raw.send_all(socket, c.at_once)) return;
+          for (char byte : c.trickled) {
+            if (!raw.pause(c.gap) ||
+                !raw.send_all(socket, std::string(1, byte))) {
+              return;
+            }
+          }
+          raw.send_all(socket, "Content-Length: 2\r\n\r\nok");
+        });
+    HttpTransferRequest request;
+    request.url = server.url("/trickle");
+    request.timeouts.receive_ms = 800;
+    const HttpTransferResult result = perform_http_transfer(request);
+    EXPECT_EQ(result.ending.outcome, c.outcome);
+    QCoreApplication::processEvents();
   }
 }
 
@@ -151,14 +193,14 @@ TEST_F(WindowNetworkWaitTest, CloseRequestCallsTheTransferOff) {
   QTimer::singleShot(0, [&] { send_close_request(window); });
   HttpTransferRequest request = request_for("/silent");
   request.timeouts.receive_ms = 30000;
-  EXPECT_EQ(perform_http_transfer(request).outcome,
+  EXPECT_EQ(perform_http_transfer(request).ending.outcome,
             HttpTransferOutcome::kCancelled);
   EXPECT_TRUE(window.isVisible()) << "closed inside the command";
-  EXPECT_EQ(perform_http_transfer(request_for("/answered")).outcome,
+  EXPECT_EQ(perform_http_transfer(request_for("/answered")).ending.outcome,
             HttpTransferOutcome::kCancelled);
   EXPECT_TRUE(process_events_until([&] { return !window.isVisible(); }))
       << "the held close request was never delivered";
-  EXPECT_EQ(perform_http_transfer(request_for("/answered")).outcome,
+  EXPECT_EQ(perform_http_transfer(request_for("/answered")).ending.outcome,
             HttpTransferOutcome::kOk)
       << "transfers still called off once the close went out";
 }
@@ -168,7 +210,7 @@ TEST_F(WindowNetworkWaitTest, CloseRequestCallsTheTransferOff) {
 TEST_F(WindowNetworkWaitTest, OtherThreadsWaitWithoutTheToolkit) {
   HttpTransferOutcome outcome = HttpTransferOutcome::kFailed;
   std::thread worker([&] {
-    outcome = perform_http_transfer(request_for("/answered")).outcome;
+    outcome = perform_http_transfer(request_for("/answered")).ending.outcome;
   });
   worker.join();
   EXPECT_EQ(outcome, HttpTransferOutcome::kOk);

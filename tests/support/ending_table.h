@@ -28,13 +28,20 @@ struct NamedEnding {
   // How the fetch ends; its value_count is left 0, since what is listed
   // depends on the caller (page.values when the server answered).
   ListingResult ending;
+  // The identifier asked for (GBK).
+  std::string identifier = "book";
+  // Why the command line cannot be asked for this row; null when it can.
+  const char* window_only = nullptr;
 };
 
 // Every ending: pages with and without entries behind 2xx and error
-// statuses, a refused connection, an unknown host, a connection closed
-// unanswered or broken off mid-body, an answer that is no HTTP, a body over
-// the size limit, a redirect loop and a server that stays silent for
-// `silence` (longer than the receive time-out the caller runs with).
+// statuses, a refused connection, an unknown host, an unreachable network,
+// a connection closed unanswered or broken off mid-body, an answer that is
+// no HTTP, redirects to addresses that are not followed, an answer whose
+// headers are too large, a TLS handshake that fails, a body over the size
+// limit, a redirect loop, an identifier too long to send and a server that
+// stays silent for `silence` (longer than the receive time-out the caller
+// runs with).
 std::vector<NamedEnding> ending_table(std::chrono::milliseconds silence);
 
 // Ends a raw server's connection with a reset instead of an orderly close.

@@ -13,8 +13,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Reads up to the blank line that ends the request head.
+constexpr char kTlsHandshakeRecord = 0x16;
+
+// Reads up to the blank line that ends the request head, unless the
+// connection opens with a TLS handshake: that it leaves unread.
 void read_request_head(int socket) {
+  char first = 0;
+  if (::recv(socket, &first, 1, MSG_PEEK) == 1 &&
+      first == kTlsHandshakeRecord) {
+    return;
+  }
   std::string head;
   char buffer[1024];
   while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
@@ -42,6 +50,14 @@ RawServer::~RawServer() {
   ::close(listener_);
   std::lock_guard<std::mutex> lock(mutex_);
   for (std::thread& connection : connections_) connection.join();
+}
+
+bool RawServer::opens_with_tls_handshake(int socket) {
+  // The behaviour runs once the head was read or the handshake's first
+  // byte is waiting: nothing is waited for here.
+  char first = 0;
+  return ::recv(socket, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1 &&
+         first == kTlsHandshakeRecord;
 }
 
 std::string RawServer::url(const std::string& path) const {

@@ -15,8 +15,10 @@
 namespace zelvora::test_support {
 
 // Listens on 127.0.0.1 at a free port and hands every connection, once its
-// request head has arrived, to `behaviour` on a thread of its own.
-// Destroying it tells the behaviours to stop and waits for them.
+// request head has arrived, to `behaviour` on a thread of its own; a
+// connection that opens with a TLS handshake instead goes to the behaviour
+// at once, unread. Destroying it tells the behaviours to stop and waits for
+// them.
 class RawServer {
  public:
   using Behaviour = std::function<void(RawServer& server, int socket)>;
@@ -41,6 +43,10 @@ class RawServer {
 
   // Connections accepted so far.
   int connections() const { return accepted_; }
+
+  // For a behaviour: true when its connection opened with a TLS handshake
+  // record, not a request head.
+  static bool opens_with_tls_handshake(int socket);
 
  private:
   void accept_loop();

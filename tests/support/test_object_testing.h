@@ -31,7 +31,8 @@ inline constexpr char kChineseGbk[] = "\xD6\xD0\xCE\xC4";
 //   Item(i)            indexed property (read and write)
 //   Count              method only, the number of items
 //   Child / Nothing    methods returning a new object / a null reference
-//   Fail, Throw, Exhaust  members that fail in different ways
+//   Fail, FailOwn, Throw, Exhaust  members that fail in different ways
+//                      (FailOwn with the class's own status 42)
 class TestObject : public AutomationDispatch {
  public:
   AutomationStatus invoke(std::string_view name, MemberKind kind,
@@ -84,6 +85,10 @@ class TestObject : public AutomationDispatch {
     if (method && same_member_name(name, "Fail")) {
       result = std::u16string(u"partial");  // must not leak out
       return AutomationStatus::kFailed;
+    }
+    if (method && same_member_name(name, "FailOwn")) {
+      result = std::u16string(u"partial");  // must not leak out
+      return class_status(42);
     }
     if (method && same_member_name(name, "Throw")) {
       throw std::runtime_error("member failed");
