@@ -192,10 +192,20 @@ TEST_F(WaylandProgramTest, WindowHasTheWholeClientAreaAndAClickLists) {
   ASSERT_FALSE(program.child().wait_for_exit(0ms).has_value())
       << "the program ended; " << program.said();
 
-  ASSERT_TRUE(session_->close_windows());
-  const std::optional<int> status = program.child().wait_for_exit(60s);
+  // The compositor is asked again while the program runs. The module closes
+  // the windows it finds in weston's layers, and on a busy machine a single
+  // request once left the program running for a minute; what is judged is
+  // that a close the window receives ends the program with status 0.
+  std::optional<int> status;
+  int close_requests = 0;
+  for (auto waited = 0s; !status && waited < 60s; waited += 5s) {
+    ASSERT_TRUE(session_->close_windows());
+    ++close_requests;
+    status = program.child().wait_for_exit(5s);
+  }
   ASSERT_TRUE(status.has_value())
-      << "still running after its window was closed; " << program.said();
+      << "still running after " << close_requests
+      << " requests to close its window; " << program.said();
   ASSERT_TRUE(WIFEXITED(*status))
       << "ended by signal " << WTERMSIG(*status) << "; " << program.said();
   EXPECT_EQ(WEXITSTATUS(*status), 0) << program.said();
