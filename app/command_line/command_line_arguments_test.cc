@@ -12,6 +12,11 @@ std::u16string utf16(const QString& string) {
                         static_cast<std::size_t>(string.size()));
 }
 
+QString qstring(const std::u16string& text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()),
+                 static_cast<qsizetype>(text.size()));
+}
+
 TEST(DecodeArgumentTest, KeepsEachByteThatIsNoCharacterVisible) {
   struct Case {
     const char* name;
@@ -65,9 +70,8 @@ TEST(ArgumentProblemTest, NamesTheOptionAndTheFirstCharacterThatStopsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString value(reinterpret_cast<const QChar*>(c.value.data()),
-                        static_cast<qsizetype>(c.value.size()));
-    EXPECT_EQ(argument_problem("--list", value, "UTF-8"), c.problem);
+    EXPECT_EQ(argument_problem("--list", qstring(c.value), "UTF-8"),
+              c.problem);
   }
 }
 
@@ -106,9 +110,8 @@ TEST(ArgumentProblemTest, NamesWhatWouldNotPrintAsItselfOnlyByItsCodePoint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString value(reinterpret_cast<const QChar*>(c.value.data()),
-                        static_cast<qsizetype>(c.value.size()));
-    EXPECT_EQ(argument_problem("--list", value, "UTF-8"), c.problem);
+    EXPECT_EQ(argument_problem("--list", qstring(c.value), "UTF-8"),
+              c.problem);
   }
 }
 
