@@ -12,6 +12,8 @@ std::u16string utf16(const QString& string) {
                         static_cast<std::size_t>(string.size()));
 }
 
+// Unit for unit: QString::fromStdU16String would drop a leading U+FEFF,
+// which the cases need to keep.
 QString qstring(const std::u16string& text) {
   return QString(reinterpret_cast<const QChar*>(text.data()),
                  static_cast<qsizetype>(text.size()));

@@ -7,6 +7,8 @@
 namespace zelvora {
 namespace {
 
+// Unit for unit: QString::fromStdU16String would drop a leading U+FEFF,
+// which the cases need to keep.
 QString qstring(const std::u16string& units) {
   return QString(reinterpret_cast<const QChar*>(units.data()),
                  static_cast<qsizetype>(units.size()));
